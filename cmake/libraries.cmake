@@ -1,0 +1,61 @@
+# One static library per subsystem; zel_core gathers the audio-side ones and zel_editor the editor's.
+# Sources are picked up by folder, so a new file joins its subsystem without a list to edit:
+#   plugin/ shape/ presets/ effect/        -> zel_core   (never ui/ or window/)
+#   ui/ window/ and every */widgets/       -> zel_editor
+# Platform files end in _linux.cpp or _windows.cpp; only this platform's are built.
+function(zel_collect out)
+  set(result "")
+  foreach(pattern IN LISTS ARGN)
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${pattern})
+    list(APPEND result ${found})
+  endforeach()
+  list(FILTER result EXCLUDE REGEX "_windows\\.cpp$")
+  list(FILTER result EXCLUDE REGEX "/effect/clap_entry\\.cpp$")
+  set(${out} ${result} PARENT_SCOPE)
+endfunction()
+
+# zel_subsystem(name patterns... LINKS libs...)
+function(zel_subsystem name)
+  cmake_parse_arguments(S "" "" "PATTERNS;LINKS" ${ARGN})
+  zel_collect(sources ${S_PATTERNS})
+  if(sources)
+    add_library(${name} STATIC ${sources})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${S_LINKS} PRIVATE zel_warnings)
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${S_LINKS})
+  endif()
+endfunction()
+
+zel_subsystem(zel_shape PATTERNS shape/*.cpp)
+zel_subsystem(zel_plugin PATTERNS plugin/*.cpp LINKS zel_clap Threads::Threads)
+zel_subsystem(zel_presets PATTERNS presets/*.cpp LINKS zel_plugin)
+zel_subsystem(zel_effect PATTERNS effect/*.cpp LINKS zel_plugin zel_shape zel_presets)
+# The plug-in base owns a preset library; the two link each other.
+target_link_libraries(zel_plugin INTERFACE zel_presets)
+add_library(zel_core INTERFACE)
+target_link_libraries(zel_core INTERFACE zel_effect zel_presets zel_plugin zel_shape)
+
+if(ZEL_EDITOR)
+  include(cmake/fonts.cmake)
+  zel_subsystem(zel_ui PATTERNS ui/*.cpp LINKS zel_core zel_nanovg zel_fonts)
+  zel_subsystem(zel_widgets PATTERNS shape/widgets/*.cpp presets/widgets/*.cpp effect/widgets/*.cpp LINKS zel_ui)
+  zel_subsystem(zel_window PATTERNS window/*.cpp LINKS zel_ui zel_widgets zel_pugl)
+  add_library(zel_editor INTERFACE)
+  target_link_libraries(zel_editor INTERFACE zel_window zel_widgets zel_ui)
+endif()
+
+# The module: one small entry file over the libraries.
+add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp)
+set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
+  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
+if(ZEL_EDITOR)
+  target_link_libraries(tovrin_clap PRIVATE zel_editor zel_core zel_warnings)
+  target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)
+else()
+  target_link_libraries(tovrin_clap PRIVATE zel_core zel_warnings)
+endif()
+target_link_options(tovrin_clap PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)

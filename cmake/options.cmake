@@ -1,0 +1,11 @@
+# Warnings and sanitizers for the project's own targets (third-party targets opt out).
+add_library(zel_warnings INTERFACE)
+target_compile_options(zel_warnings INTERFACE -Wall -Wextra)
+if(ZEL_WERROR)
+  target_compile_options(zel_warnings INTERFACE -Werror)
+endif()
+
+if(ZEL_SANITIZE)
+  add_compile_options(-fsanitize=${ZEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${ZEL_SANITIZE})
+endif()

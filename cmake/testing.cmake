@@ -1,0 +1,16 @@
+include(GoogleTest)
+
+# zel_test(name SOURCES a.cpp b.cpp LIBS lib...): one GoogleTest binary whose cases ctest runs one by one.
+function(zel_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main zel_warnings)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    ZEL_MODULE_PATH="$<TARGET_FILE:tovrin_clap>"
+    ZEL_HOST_PATH="$<TARGET_FILE:zel-host>"
+    ZEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  add_dependencies(${name} tovrin_clap zel-host)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${T_LABELS}")
+endfunction()
