@@ -1,0 +1,32 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+
+namespace zel {
+
+class Plugin;
+
+// The editor window as the plug-in base sees it. The editor library implements it; the core never
+// includes editor headers, so the module's entry file installs the factory.
+class Editor {
+public:
+    virtual ~Editor() = default;
+
+    // Embeds the editor in the host's native window (an X11 window id on Linux).
+    virtual bool attach(uintptr_t parent) = 0;
+    virtual void show() = 0;
+    virtual void hide() = 0;
+    // Logical size times the zoom, rounded.
+    virtual void pixelSize(int& w, int& h) const = 0;
+    virtual void constrainSize(int& w, int& h) const = 0;
+    virtual bool setSize(int w, int h) = 0;
+    virtual void setScale(double zoom) = 0;
+    virtual void tick() = 0;
+};
+
+using EditorFactory = std::unique_ptr<Editor> (*)(Plugin& plugin, double zoom);
+
+// The native window API the editor embeds into ("x11" here).
+inline constexpr const char* kEditorWindowApi = "x11";
+
+} // namespace zel
