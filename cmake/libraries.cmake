@@ -47,15 +47,13 @@ if(ZEL_EDITOR)
   target_link_libraries(zel_editor INTERFACE zel_window zel_widgets zel_ui)
 endif()
 
-# The module: one small entry file over the libraries.
-add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp)
-set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
-  LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
+# The module: one small entry file over the libraries. It needs the editor: buildView lives there.
 if(ZEL_EDITOR)
+  add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp)
+  set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(tovrin_clap PRIVATE zel_editor zel_core zel_warnings)
   target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)
-else()
-  target_link_libraries(tovrin_clap PRIVATE zel_core zel_warnings)
+  target_link_options(tovrin_clap PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
 endif()
-target_link_options(tovrin_clap PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
