@@ -9,3 +9,8 @@ if(ZEL_SANITIZE)
   add_compile_options(-fsanitize=${ZEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZEL_SANITIZE})
 endif()
+
+# A fuzzing build gives every library coverage hooks, so the fuzzer is guided through the code it tests.
+if(ZEL_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

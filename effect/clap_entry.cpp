@@ -1,1 +1,55 @@
-// entry placeholder
+// The module's one exported symbol: the CLAP entry with its plug-in factory.
+#include "effect/descriptor.h"
+#include "effect/tovrin.h"
+
+#if defined(ZEL_HAS_EDITOR) && __has_include("window/create_window.h")
+#include "window/create_window.h"
+#endif
+
+#include <cstring>
+
+namespace {
+
+void installEditor() {
+#if defined(ZEL_HAS_EDITOR) && __has_include("window/create_window.h")
+    if (orv::kLayoutLinked)
+        zel::Plugin::setEditorFactory(&zel::ui::createWindow);
+#endif
+}
+
+uint32_t factoryPluginCount(const clap_plugin_factory*) noexcept {
+    return 1;
+}
+
+const clap_plugin_descriptor* factoryDescriptor(const clap_plugin_factory*, uint32_t index) noexcept {
+    return index == 0 ? &orv::kTovrinDescriptor : nullptr;
+}
+
+const clap_plugin* factoryCreate(const clap_plugin_factory*, const clap_host* host,
+                                 const char* pluginId) noexcept {
+    if (pluginId == nullptr || std::strcmp(pluginId, orv::kTovrinDescriptor.id) != 0)
+        return nullptr;
+    installEditor();
+    auto* plugin = new orv::Tovrin(host, &orv::kTovrinDescriptor);
+    orv::installProductSettings(*plugin);
+    return plugin->clapPlugin();
+}
+
+const clap_plugin_factory kFactory{factoryPluginCount, factoryDescriptor, factoryCreate};
+
+bool entryInit(const char*) noexcept {
+    return true;
+}
+
+void entryDeinit() noexcept {}
+
+const void* entryGetFactory(const char* factoryId) noexcept {
+    if (factoryId != nullptr && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
+        return &kFactory;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" CLAP_EXPORT const clap_plugin_entry clap_entry{kClapVersion, entryInit, entryDeinit,
+                                                          entryGetFactory};

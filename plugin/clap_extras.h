@@ -13,6 +13,7 @@
 #include <clap/fixedpoint.h>
 #include <clap/host.h>
 #include <clap/plugin-factory.h>
+#include <clap/plugin-features.h>
 #include <clap/plugin.h>
 #include <clap/process.h>
 #include <clap/stream.h>
@@ -21,6 +22,9 @@
 
 // The version this plug-in implements, whatever the header copy it is compiled against says.
 inline constexpr clap_version_t kClapVersion{1, 2, 6};
+
+// CLAP_PARAM_IS_ENUM of CLAP 1.2, which older header copies lack.
+inline constexpr uint32_t kClapParamIsEnum = 1u << 16;
 
 #if __has_include(<clap/ext/render.h>)
 #include <clap/ext/render.h>

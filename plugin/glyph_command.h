@@ -16,9 +16,9 @@ struct GlyphCommand {
     enum Op : uint8_t { Move = 0, Line = 1, Quad = 2, Cubic = 3 };
 
     uint8_t op = Move;
-    GlyphPoint to;
-    GlyphPoint c1;
-    GlyphPoint c2;
+    GlyphPoint to{};
+    GlyphPoint c1{};
+    GlyphPoint c2{};
 };
 
 // A vector mark: constant commands and their count; empty means none.

@@ -26,8 +26,8 @@ enum class ParamKind : int32_t {
 // One parameter, a constant record. Values are in the parameter's own units.
 struct ParamDescriptor {
     uint32_t id = 0;
-    std::string_view key;
-    std::string_view name;
+    std::string_view key{};
+    std::string_view name{};
     ParamKind kind = ParamKind::Plain;
     double min = 0.0;
     double max = 1.0;
@@ -36,7 +36,7 @@ struct ParamDescriptor {
     uint64_t labelCount = 0;
     bool logarithmic = false;        // min must be above 0
     bool minusInfinityAtMin = false; // Decibels only
-    std::string_view help;
+    std::string_view help{};
     bool hidden = false;
 
     // Toggle and Choice hold whole numbers only.
@@ -51,8 +51,8 @@ struct ParamDescriptor {
     std::optional<double> parseValue(std::string_view text) const;
 };
 
-// The value store: one double per descriptor, in table order. The table is not copied and must outlive the store.
-// Values are shared by the main and the audio thread; each is read and written whole, without a lock.
+// The value store: one double per descriptor, in table order. The table is not copied and must outlive the
+// store. Values are shared by the main and the audio thread; each is read and written whole, without a lock.
 class ParamValues final {
 public:
     explicit ParamValues(std::span<const ParamDescriptor> table);
@@ -65,7 +65,8 @@ public:
 
     // An id not in the table reads 0.
     double paramValue(uint32_t id) const;
-    // Stores the clamped value. False, with nothing changed, for an unknown id or a value that is not a number.
+    // Stores the clamped value. False, with nothing changed, for an unknown id or a value that is not a
+    // number.
     bool setParamValue(uint32_t id, double x);
 
 private:

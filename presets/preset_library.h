@@ -2,6 +2,7 @@
 #include "plugin/plugin_types.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <span>
@@ -18,7 +19,11 @@ struct PresetEntry {
     bool favourite = false;
 };
 
+// Names compared byte for byte; std::less<> lets string_views look names up without a copy.
+using FavouriteSet = std::set<std::string, std::less<>>;
+
 // The user's preset files and favourite marks in one folder per plug-in.
+// An empty root means no usable folder was found: nothing is listed and nothing is saved.
 class PresetLibrary final {
 public:
     explicit PresetLibrary(std::filesystem::path root);
@@ -33,11 +38,21 @@ public:
 
 private:
     std::filesystem::path root;
-    std::set<std::string> favourites;
+    FavouriteSet favourites;
 };
+
+inline constexpr std::string_view kFavouritesFileName = "favourites.list";
+inline constexpr std::string_view kPresetExtension = ".txt";
+inline constexpr std::string_view kUserCategory = "User";
 
 std::string sanitizePresetName(std::string_view name);
 std::filesystem::path presetFilePath(const std::filesystem::path& root, std::string_view name);
+
+// The contents of a favourites file: one name per line, CRLF or LF, empty lines skipped.
+FavouriteSet parseFavourites(std::string_view text);
+// The favourites file for a set: names in byte order, each ended by a line feed. Names holding a
+// line break cannot be stored as one line and are left out.
+std::string favouritesText(const FavouriteSet& names);
 
 // The folder for a maker and plug-in id, from the environment (platform file).
 std::filesystem::path presetFolder(std::string_view maker, std::string_view pluginId);

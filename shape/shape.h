@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace zel {
 
@@ -70,5 +71,7 @@ private:
         return result;
     }
 };
+
+static_assert(std::is_trivially_copyable_v<Shape>, "shapes are copied as one block");
 
 } // namespace zel

@@ -1,0 +1,23 @@
+#pragma once
+#include "plugin/clap_extras.h"
+#include "plugin/glyph_command.h"
+#include "plugin/theme.h"
+
+namespace zel {
+class Plugin;
+}
+
+namespace orv {
+
+// Stable across builds: hosts store sessions under this id.
+inline constexpr const char* kTovrinId = "com.vemko.tovrin";
+
+extern const clap_plugin_descriptor kTovrinDescriptor;
+extern const zel::Theme kTovrinTheme;
+// The header's mark: a soft rise and fall, one pump.
+zel::Glyph tovrinLogo();
+
+// The product settings the factory puts on every new instance: theme, mark and plug-in kind.
+void installProductSettings(zel::Plugin& plugin);
+
+} // namespace orv

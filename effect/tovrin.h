@@ -1,0 +1,52 @@
+#pragma once
+#include "effect/display_capture.h"
+#include "effect/engine.h"
+#include "effect/factory_presets.h"
+#include "effect/pattern_bank.h"
+#include "effect/tovrin_params.h"
+#include "effect/trigger_follower.h"
+#include "plugin/plugin.h"
+
+namespace orv {
+
+// Defined beside the editor layout; true in every build that has one.
+extern const bool kLayoutLinked;
+
+// The volume shaper: a stereo effect with a sidechain input.
+class Tovrin final : public zel::Plugin {
+public:
+    Tovrin(const clap_host* host, const clap_plugin_descriptor* descriptor);
+    ~Tovrin() override;
+
+    void prepare(double sampleRate) override;
+    void reset() override;
+    void process(const zel::ProcessBlock& block) override;
+    zel::EditorSize defaultEditorSize() const override { return {1120.0f, 640.0f}; }
+    void buildView(zel::ui::View& view) override;
+    bool editorResizable() const override { return true; }
+    zel::EditorSize minimumEditorSize() const override { return {1120.0f, 560.0f}; }
+    std::string_view description() const override;
+    bool hasSidechain() const override { return true; }
+    bool offersDice() const override { return true; }
+    std::span<const zel::FactoryPreset> factoryPresets() const override { return orv::factoryPresets(); }
+    void collectStateTexts(std::vector<zel::TextEntry>& texts) const override;
+    void applyStateTexts(const std::vector<zel::TextEntry>& texts) override;
+    void dice(uint32_t seed) override;
+    void mutate(uint32_t seed) override;
+
+    // ---- The patterns and the audio side, as the editor reaches them (main thread).
+    zel::Shape& currentShape() { return bank.currentShape(paramValues()); }
+    void publishCurrent() { bank.publishCurrent(paramValues()); }
+    void copyPattern() { bank.copyPattern(*this); }
+    // -1 while the shape does not move.
+    double playheadPhase() const { return engine.playheadPhase(); }
+    const DisplayCapture& displayCapture() const { return capture; }
+
+private:
+    PatternBank bank;
+    TriggerFollower trigger;
+    DisplayCapture capture;
+    Engine engine{paramValues(), bank, trigger, capture};
+};
+
+} // namespace orv

@@ -1,0 +1,23 @@
+#pragma once
+#include <clap/plugin.h>
+
+#include <cstdint>
+
+namespace zel {
+
+// A small extension of our own through which a host (the command-line host, say) lists the plug-in's
+// presets, built-in and user, and loads one by name. Main thread only.
+inline constexpr const char* kPresetsExtensionId = "zel.presets/1";
+
+struct PresetsExtension {
+    uint32_t (*count)(const clap_plugin* plugin);
+    // False when index >= count; both texts are cut to their capacity minus one and terminated.
+    bool (*get)(const clap_plugin* plugin, uint32_t index, char* name, uint32_t nameCapacity, char* category,
+                uint32_t categoryCapacity);
+    // Loads a built-in or user preset by its exact name; false when none has it.
+    bool (*load)(const clap_plugin* plugin, const char* name);
+};
+
+const PresetsExtension& presetsExtension();
+
+} // namespace zel

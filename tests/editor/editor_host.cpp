@@ -1,0 +1,342 @@
+#include "editor/editor_host.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <chrono>
+#include <cstring>
+#include <dlfcn.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <unistd.h>
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+namespace zel::test {
+namespace {
+
+constexpr int kParentWidth = 2500;
+constexpr int kParentHeight = 1500;
+
+struct OutStream {
+    std::string bytes;
+    clap_ostream stream{this, [](const clap_ostream* s, const void* data, uint64_t size) -> int64_t {
+                            auto* self = static_cast<OutStream*>(s->ctx);
+                            self->bytes.append(static_cast<const char*>(data), size);
+                            return static_cast<int64_t>(size);
+                        }};
+};
+
+struct InStream {
+    std::string_view bytes;
+    size_t read = 0;
+    clap_istream stream{this, [](const clap_istream* s, void* data, uint64_t size) -> int64_t {
+                            auto* self = static_cast<InStream*>(s->ctx);
+                            const size_t n = std::min<size_t>(size, self->bytes.size() - self->read);
+                            std::memcpy(data, self->bytes.data() + self->read, n);
+                            self->read += n;
+                            return static_cast<int64_t>(n);
+                        }};
+};
+
+// One parameter value event as the only input event.
+struct OneValueEvent {
+    clap_event_param_value event{};
+    clap_input_events list{this, [](const clap_input_events*) -> uint32_t { return 1; },
+                           [](const clap_input_events* l, uint32_t) -> const clap_event_header* {
+                               return &static_cast<OneValueEvent*>(l->ctx)->event.header;
+                           }};
+};
+
+clap_output_events noOutput() {
+    return clap_output_events{nullptr,
+                              [](const clap_output_events*, const clap_event_header*) { return true; }};
+}
+
+} // namespace
+
+Image::Pixel Image::at(int x, int y) const {
+    const size_t i = (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)) * 4;
+    return {rgba[i], rgba[i + 1], rgba[i + 2], rgba[i + 3]};
+}
+
+std::optional<Image> loadPng(const std::string& path) {
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &w, &h, &channels, 4);
+    if (data == nullptr)
+        return std::nullopt;
+    Image image{w, h,
+                std::vector<unsigned char>(data, data + static_cast<size_t>(w) * static_cast<size_t>(h) * 4)};
+    stbi_image_free(data);
+    return image;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool fileExists(const std::string& path) {
+    return std::filesystem::exists(path);
+}
+
+std::string scratchFolder(std::string_view name) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zel-editor-" + std::to_string(::getpid()) + "-" + std::string(name));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    return dir.string();
+}
+
+EditorHost::EditorHost() {
+    // The server may still be busy with the connections of the previous test.
+    for (int attempt = 0; attempt < 20 && display == nullptr; ++attempt) {
+        display = XOpenDisplay(nullptr);
+        if (display == nullptr)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (display == nullptr)
+        throw std::runtime_error("no X display");
+    parent =
+        XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kParentWidth, kParentHeight, 0, 0, 0);
+    XMapWindow(display, parent);
+    // The pointer starts outside the editor, so that nothing but the test moves it in.
+    XTestFakeMotionEvent(display, -1, kParentWidth + 20, kParentHeight + 20, CurrentTime);
+    sync();
+
+    module = dlopen(ZEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr)
+        throw std::runtime_error(dlerror());
+    entry = static_cast<const clap_plugin_entry*>(dlsym(module, "clap_entry"));
+    if (entry == nullptr || !entry->init(ZEL_MODULE_PATH))
+        throw std::runtime_error("no clap entry");
+    const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
+
+    host.clap_version = kClapVersion;
+    host.host_data = this;
+    host.name = "editor test host";
+    host.vendor = "";
+    host.url = "";
+    host.version = "1";
+    host.get_extension = hostExtension;
+    host.request_restart = [](const clap_host*) noexcept {};
+    host.request_process = [](const clap_host*) noexcept {};
+    host.request_callback = [](const clap_host*) noexcept {};
+    hostGui.resize_hints_changed = [](const clap_host*) noexcept {};
+    hostGui.request_resize = [](const clap_host* h, uint32_t w, uint32_t height) noexcept {
+        self(h).resizeRequests.emplace_back(w, height);
+        return self(h).agreeToResize;
+    };
+    hostGui.request_show = [](const clap_host*) noexcept { return true; };
+    hostGui.request_hide = [](const clap_host*) noexcept { return true; };
+    hostGui.closed = [](const clap_host*, bool) noexcept {};
+    hostTimers.register_timer = [](const clap_host* h, uint32_t, clap_id* id) noexcept {
+        *id = 5;
+        self(h).timerId = 5;
+        return true;
+    };
+    hostTimers.unregister_timer = [](const clap_host* h, clap_id) noexcept {
+        self(h).timerId = CLAP_INVALID_ID;
+        return true;
+    };
+    hostParams.rescan = [](const clap_host*, clap_param_rescan_flags) noexcept {};
+    hostParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
+    hostParams.request_flush = [](const clap_host*) noexcept {};
+
+    instance = factory->create_plugin(factory, &host, descriptor->id);
+    if (instance == nullptr || !instance->init(instance))
+        throw std::runtime_error("no plug-in");
+    guiExt = static_cast<const clap_plugin_gui*>(instance->get_extension(instance, CLAP_EXT_GUI));
+    timerExt = static_cast<const clap_plugin_timer_support*>(
+        instance->get_extension(instance, CLAP_EXT_TIMER_SUPPORT));
+    paramsExt = static_cast<const clap_plugin_params*>(instance->get_extension(instance, CLAP_EXT_PARAMS));
+    stateExt = static_cast<const clap_plugin_state*>(instance->get_extension(instance, CLAP_EXT_STATE));
+}
+
+EditorHost::~EditorHost() {
+    if (instance != nullptr) {
+        closeEditor();
+        instance->destroy(instance);
+    }
+    if (entry != nullptr)
+        entry->deinit();
+    // The module stays loaded, as in most hosts; that also keeps the sanitizers' reports readable.
+    if (display != nullptr) {
+        if (parent != 0)
+            XDestroyWindow(display, parent);
+        XCloseDisplay(display);
+    }
+}
+
+const void* EditorHost::hostExtension(const clap_host* host, const char* id) noexcept {
+    EditorHost& h = self(host);
+    const std::string_view name(id);
+    if (name == CLAP_EXT_GUI)
+        return &h.hostGui;
+    if (name == CLAP_EXT_TIMER_SUPPORT)
+        return &h.hostTimers;
+    if (name == CLAP_EXT_PARAMS)
+        return &h.hostParams;
+    return nullptr;
+}
+
+EditorHost& EditorHost::self(const clap_host* host) {
+    return *static_cast<EditorHost*>(host->host_data);
+}
+
+void EditorHost::sync() const {
+    XSync(display, False);
+}
+
+bool EditorHost::openEditor() {
+    if (guiExt == nullptr || !guiExt->create(instance, CLAP_WINDOW_API_X11, false))
+        return false;
+    editorOpen = true;
+    clap_window window{};
+    window.api = CLAP_WINDOW_API_X11;
+    window.x11 = parent;
+    if (!guiExt->set_parent(instance, &window))
+        return false;
+    return guiExt->show(instance);
+}
+
+void EditorHost::closeEditor() {
+    if (editorOpen)
+        guiExt->destroy(instance);
+    editorOpen = false;
+}
+
+void EditorHost::tick(int n) {
+    for (int i = 0; i < n; ++i) {
+        if (timerId != CLAP_INVALID_ID && timerExt != nullptr)
+            timerExt->on_timer(instance, timerId);
+        sync();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+}
+
+void EditorHost::setParam(uint32_t id, double value) {
+    OneValueEvent in;
+    in.event.header = {sizeof in.event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+    in.event.param_id = id;
+    in.event.note_id = -1;
+    in.event.port_index = -1;
+    in.event.channel = -1;
+    in.event.key = -1;
+    in.event.value = value;
+    const clap_output_events out = noOutput();
+    paramsExt->flush(instance, &in.list, &out);
+}
+
+double EditorHost::param(uint32_t id) const {
+    double value = 0.0;
+    paramsExt->get_value(instance, id, &value);
+    return value;
+}
+
+bool EditorHost::loadState(std::string_view text) {
+    InStream in{text};
+    return stateExt->load(instance, &in.stream);
+}
+
+std::string EditorHost::saveState() const {
+    OutStream out;
+    stateExt->save(instance, &out.stream);
+    return out.bytes;
+}
+
+void EditorHost::destroyParent() {
+    XDestroyWindow(display, parent);
+    parent = 0;
+    sync();
+}
+
+void EditorHost::movePointer(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    sync();
+}
+
+void EditorHost::click(int x, int y, unsigned button) {
+    movePointer(x, y);
+    tick(1);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    sync();
+    tick(1);
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    sync();
+    tick(1);
+}
+
+void EditorHost::press(int x, int y, unsigned button) {
+    movePointer(x, y);
+    tick(1);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    sync();
+    tick(1);
+}
+
+void EditorHost::release(unsigned button) {
+    XTestFakeButtonEvent(display, button, False, CurrentTime);
+    sync();
+    tick(1);
+}
+
+void EditorHost::doubleClick(int x, int y) {
+    movePointer(x, y);
+    tick(1);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        sync();
+        tick(1);
+    }
+    tick(1);
+}
+
+bool EditorHost::parentHasFocus() const {
+    ::Window focused = 0;
+    int revertTo = 0;
+    XGetInputFocus(display, &focused, &revertTo);
+    return focused == parent;
+}
+
+void EditorHost::scroll(int x, int y, bool up) {
+    click(x, y, up ? 4 : 5);
+}
+
+void EditorHost::key(const char* keysym, bool ctrl, bool shift) {
+    const KeyCode code = XKeysymToKeycode(display, XStringToKeysym(keysym));
+    const KeyCode control = XKeysymToKeycode(display, XK_Control_L);
+    const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
+    if (ctrl)
+        XTestFakeKeyEvent(display, control, True, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    if (shift)
+        XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
+    if (ctrl)
+        XTestFakeKeyEvent(display, control, False, CurrentTime);
+    sync();
+    tick(2);
+}
+
+std::pair<uint32_t, uint32_t> EditorHost::size() const {
+    uint32_t w = 0;
+    uint32_t h = 0;
+    if (!guiExt->get_size(instance, &w, &h))
+        return {0, 0};
+    return {w, h};
+}
+
+} // namespace zel::test

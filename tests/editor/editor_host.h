@@ -1,0 +1,95 @@
+#pragma once
+// A small X11 CLAP host for the editor tests: loads the built module like a DAW, gives the editor a parent
+// window on the test's own X server and drives it with a 16 ms timer.
+#include "plugin/clap_extras.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+struct _XDisplay;
+
+namespace zel::test {
+
+// An 8-bit RGBA picture, top row first.
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    struct Pixel {
+        int r, g, b, a;
+    };
+    Pixel at(int x, int y) const;
+};
+
+std::optional<Image> loadPng(const std::string& path);
+std::string readFile(const std::string& path);
+bool fileExists(const std::string& path);
+// A fresh empty folder for one test's files.
+std::string scratchFolder(std::string_view name);
+
+class EditorHost final {
+public:
+    EditorHost();
+    ~EditorHost();
+    EditorHost(const EditorHost&) = delete;
+    EditorHost& operator=(const EditorHost&) = delete;
+
+    // gui create, set_parent and show; false when any of them fails.
+    bool openEditor();
+    void closeEditor();
+    // Runs the host timer n times, 16 ms apart.
+    void tick(int n);
+    // One parameter change from the host, as automation outside processing.
+    void setParam(uint32_t id, double value);
+    double param(uint32_t id) const;
+    bool loadState(std::string_view text);
+    std::string saveState() const;
+    void destroyParent();
+
+    // Input as the X server delivers it, at device pixels of the editor window.
+    void movePointer(int x, int y);
+    void click(int x, int y, unsigned button = 1);
+    void press(int x, int y, unsigned button = 1);
+    void release(unsigned button = 1);
+    void doubleClick(int x, int y);
+    // Whether the host's window holds the keyboard focus.
+    bool parentHasFocus() const;
+    void scroll(int x, int y, bool up);
+    void key(const char* keysym, bool ctrl, bool shift = false);
+
+    const clap_plugin_gui* gui() const { return guiExt; }
+    const clap_plugin* plugin() const { return instance; }
+    std::pair<uint32_t, uint32_t> size() const;
+
+    bool agreeToResize = true;
+    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+
+private:
+    static const void* hostExtension(const clap_host* host, const char* id) noexcept;
+    static EditorHost& self(const clap_host* host);
+    void sync() const;
+
+    void* module = nullptr;
+    const clap_plugin_entry* entry = nullptr;
+    const clap_plugin* instance = nullptr;
+    const clap_plugin_gui* guiExt = nullptr;
+    const clap_plugin_timer_support* timerExt = nullptr;
+    const clap_plugin_params* paramsExt = nullptr;
+    const clap_plugin_state* stateExt = nullptr;
+    clap_host host{};
+    clap_host_gui hostGui{};
+    clap_host_timer_support hostTimers{};
+    clap_host_params hostParams{};
+    clap_id timerId = CLAP_INVALID_ID;
+    bool editorOpen = false;
+
+    _XDisplay* display = nullptr; // the host's own connection
+    unsigned long parent = 0;
+};
+
+} // namespace zel::test

@@ -1,0 +1,174 @@
+// The display capture: records per millisecond, their extremes and phase stamps, the ring, and the capture
+// pass inside the engine.
+#include "effect/display_capture.h"
+
+#include "engine_rig.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace orv::test {
+namespace {
+
+struct DecimationCase {
+    double rate;
+    uint32_t frames;
+};
+
+class DecimationTest : public testing::TestWithParam<DecimationCase> {};
+
+TEST_P(DecimationTest, OneRecordPerMillisecondRoundedHalfAway) {
+    DisplayCapture c;
+    c.prepare(GetParam().rate);
+    EXPECT_EQ(c.framesPerRecord(), GetParam().frames);
+    EXPECT_EQ(c.rate(), GetParam().rate);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, DecimationTest,
+                         testing::Values(DecimationCase{48000.0, 48}, DecimationCase{44100.0, 44},
+                                         DecimationCase{22050.0, 22}, DecimationCase{96000.0, 96},
+                                         DecimationCase{1500.0, 2}, DecimationCase{499.0, 1},
+                                         DecimationCase{8.0, 1}));
+
+TEST(DisplayCaptureTest, StartsEmptyAtFortyEightKilohertz) {
+    DisplayCapture c;
+    EXPECT_EQ(c.writeCount(), 0u);
+    EXPECT_EQ(c.framesPerRecord(), 48u);
+    EXPECT_EQ(c.rate(), 48000.0);
+    EXPECT_EQ(c.at(0).phase, -1.0);
+    EXPECT_EQ(c.at(kCaptureRecords - 1).max, 0.0f);
+}
+
+struct CountCase {
+    double rate;
+    std::vector<uint32_t> calls;
+    std::vector<uint64_t> counts; // after each call
+};
+
+class RecordCountTest : public testing::TestWithParam<CountCase> {};
+
+TEST_P(RecordCountTest, PartialRecordsCarryOverBetweenCalls) {
+    const CountCase& c = GetParam();
+    DisplayCapture capture;
+    capture.prepare(c.rate);
+    const std::vector<float> silence(4096, 0.0f);
+    for (size_t k = 0; k < c.calls.size(); ++k) {
+        capture.record(silence.data(), silence.data(), c.calls[k], 0.0, 0.001, true);
+        EXPECT_EQ(capture.writeCount(), c.counts[k]) << "after call " << k;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RecordCountTest,
+                         testing::Values(CountCase{48000.0, {512, 512, 512}, {10, 21, 32}},
+                                         CountCase{44100.0, {512, 512, 100}, {11, 23, 25}},
+                                         CountCase{48000.0, {47, 1, 0, 95, 1}, {0, 1, 1, 2, 3}},
+                                         CountCase{44100.0, {43, 1, 44, 4000}, {0, 1, 2, 92}}));
+
+TEST(DisplayCaptureTest, RecordHoldsTheExtremesOfTheChannelMeanAndItsFirstFramesPhase) {
+    DisplayCapture c;
+    c.prepare(48000.0);
+    std::vector<float> left(96), right(96);
+    for (size_t i = 0; i < 96; ++i) {
+        left[i] = (i == 30 ? 0.8f : 0.1f);
+        right[i] = (i == 60 ? -0.9f : 0.3f);
+    }
+    c.record(left.data(), right.data(), 96, 0.9, 0.01, true);
+    ASSERT_EQ(c.writeCount(), 2u);
+    EXPECT_EQ(c.at(0).min, (0.1f + 0.3f) * 0.5f);
+    EXPECT_EQ(c.at(0).max, (0.8f + 0.3f) * 0.5f);
+    EXPECT_EQ(c.at(0).phase, 0.9);
+    EXPECT_EQ(c.at(1).min, (0.1f - 0.9f) * 0.5f);
+    EXPECT_EQ(c.at(1).max, (0.1f + 0.3f) * 0.5f);
+    EXPECT_DOUBLE_EQ(c.at(1).phase, 0.9 + 48 * 0.01); // not wrapped into the round
+}
+
+TEST(DisplayCaptureTest, NotMovingStampsMinusOne) {
+    DisplayCapture c;
+    const std::vector<float> x(480, 0.25f);
+    c.record(x.data(), x.data(), 480, 0.5, 0.01, false);
+    ASSERT_EQ(c.writeCount(), 10u);
+    for (uint64_t n = 0; n < 10; ++n)
+        EXPECT_EQ(c.at(n).phase, -1.0);
+}
+
+TEST(DisplayCaptureTest, RingWrapsAfter8192Records) {
+    DisplayCapture c;
+    const std::vector<float> quiet(48, 0.1f);
+    const std::vector<float> loud(48, 0.7f);
+    for (size_t n = 0; n < kCaptureRecords; ++n)
+        c.record(quiet.data(), quiet.data(), 48, 0.0, 0.0, true);
+    EXPECT_EQ(c.at(0).max, 0.1f);
+    c.record(loud.data(), loud.data(), 48, 0.0, 0.0, true);
+    EXPECT_EQ(c.writeCount(), kCaptureRecords + 1);
+    EXPECT_EQ(&c.at(kCaptureRecords), &c.at(0));
+    EXPECT_EQ(c.at(0).max, 0.7f);
+    EXPECT_EQ(c.at(1).max, 0.1f);
+}
+
+TEST(DisplayCaptureTest, PrepareDropsOnlyTheRecordUnderWay) {
+    DisplayCapture c;
+    const std::vector<float> x(100, 0.5f);
+    c.record(x.data(), x.data(), 100, 0.0, 0.0, true); // two records and 4 frames under way
+    c.prepare(44100.0);
+    EXPECT_EQ(c.writeCount(), 2u);
+    EXPECT_EQ(c.at(1).max, 0.5f);
+    c.record(x.data(), x.data(), 43, 0.0, 0.0, true);
+    EXPECT_EQ(c.writeCount(), 2u);
+    c.record(x.data(), x.data(), 1, 0.0, 0.0, true);
+    EXPECT_EQ(c.writeCount(), 3u);
+}
+
+// ---- The capture pass inside the engine.
+
+TEST(EngineCaptureTest, StampsArePhasesAtEachRecordsFirstFrameAcrossCalls) {
+    auto rig = std::make_unique<EngineRig>();
+    rig->play(2.3); // Rate 1/4 at 120 BPM: 24000 frames per round, phase 0.3
+    rig->run(68, 68);
+    ASSERT_EQ(rig->capture.writeCount(), 1u);
+    EXPECT_NEAR(rig->capture.at(0).phase, 0.3, 1e-12);
+    // The next record began 20 frames before the second call: base - 20 / 24000.
+    rig->run(28, 28);
+    ASSERT_EQ(rig->capture.writeCount(), 2u);
+    const double base = 0.3 + 68.0 / 24000.0;
+    EXPECT_NEAR(rig->capture.at(1).phase, base - 20.0 / 24000.0, 1e-12);
+}
+
+TEST(EngineCaptureTest, StampsAtFortyFourKilohertzAreNotWrapped) {
+    auto rig = std::make_unique<EngineRig>(44100.0);
+    rig->set(kTiming, 3);
+    rig->set(kSpeed, 20.0); // 2205 frames per round
+    rig->run(4410, 4410);
+    ASSERT_EQ(rig->capture.writeCount(), 100u);
+    for (uint64_t n : {0u, 1u, 50u, 99u})
+        EXPECT_NEAR(rig->capture.at(n).phase, n * 44.0 / 2205.0, 1e-9) << n;
+}
+
+TEST(EngineCaptureTest, StoppedStraightStampsMinusOneAndTriggerStampsOnlyWhileRunning) {
+    auto rig = std::make_unique<EngineRig>();
+    rig->run(480, 480);
+    ASSERT_EQ(rig->capture.writeCount(), 10u);
+    EXPECT_EQ(rig->capture.at(9).phase, -1.0);
+
+    rig->set(kTrigger, 1);
+    std::vector<float> click(480, 0.0f);
+    click[10] = 0.5f;
+    rig->run(Stereo{click, click}, 480); // not running at the call's start
+    EXPECT_EQ(rig->capture.at(19).phase, -1.0);
+    rig->run(480, 480, 0.0f); // running now
+    EXPECT_NEAR(rig->capture.at(20).phase, 470.0 / 24000.0, 1e-12);
+}
+
+TEST(EngineCaptureTest, CapturesTheInputBeforeProcessing) {
+    auto rig = std::make_unique<EngineRig>();
+    rig->shape(0, stepsText("0"));
+    rig->play(0.0);
+    Stereo in{std::vector<float>(96, 0.4f), std::vector<float>(96, 0.2f)};
+    rig->run(in, 96);
+    EXPECT_EQ(rig->capture.at(1).max, (0.4f + 0.2f) * 0.5f);
+    EXPECT_EQ(rig->capture.at(1).min, (0.4f + 0.2f) * 0.5f);
+}
+
+} // namespace
+} // namespace orv::test

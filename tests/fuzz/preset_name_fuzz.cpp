@@ -1,0 +1,59 @@
+// Preset names are typed by users and taken from file names made outside the plug-in: whatever the
+// bytes, the file name made from them must stay inside the preset folder and be one that every file
+// system accepts.
+#include "presets/preset_library.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace {
+
+bool allowedInFileName(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x20 && byte <= 0x7E && std::string_view("<>:\"/\\|?*").find(c) == std::string_view::npos;
+}
+
+bool trimmedAtEnds(std::string_view name) {
+    const auto edge = [](char c) { return c == ' ' || c == '.'; };
+    return name.empty() || (!edge(name.front()) && !edge(name.back()));
+}
+
+// Every byte of `part` occurs in `whole` in the same order.
+bool isSubsequence(std::string_view part, std::string_view whole) {
+    size_t at = 0;
+    for (char c : part) {
+        at = whole.find(c, at);
+        if (at == std::string_view::npos)
+            return false;
+        ++at;
+    }
+    return true;
+}
+
+void check(bool holds) {
+    if (!holds)
+        std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view name(reinterpret_cast<const char*>(data), size);
+    const std::string safe = zel::sanitizePresetName(name);
+
+    check(std::ranges::all_of(safe, allowedInFileName));
+    check(trimmedAtEnds(safe));
+    check(isSubsequence(safe, name));
+    check(zel::sanitizePresetName(safe) == safe);
+
+    const std::filesystem::path root("/presets/com.vemko.tovrin");
+    const std::filesystem::path file = zel::presetFilePath(root, name);
+    check(file.parent_path() == root);
+    check(file.filename().native() == safe + ".txt");
+    return 0;
+}

@@ -1,0 +1,134 @@
+#pragma once
+// A small CLAP host for tests. It loads a built module with dlopen, creates its plug-in through clap_entry
+// and drives it as a host's audio thread does: stereo blocks with an optional sidechain bus, a transport that
+// moves with the frames, and parameter events at chosen frames. It also reads parameters and saves and loads
+// state.
+//
+//   zel::test::ModuleHost host(ZEL_MODULE_PATH);
+//   ASSERT_TRUE(host.create()) << host.error();
+//   ASSERT_TRUE(host.activate(48000.0));
+//   host.transport.playing = true;
+//   host.queueParam(3, 4.0);                       // applied at frame 0 of the next block
+//   StereoBuffer out = host.run(StereoBuffer::constant(48000, 0.5f), 256);
+#include "plugin/clap_extras.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zel::test {
+
+// Two channels of equal length.
+struct StereoBuffer {
+    std::vector<float> left;
+    std::vector<float> right;
+
+    static StereoBuffer constant(size_t frames, float value);
+    static StereoBuffer silence(size_t frames) { return constant(frames, 0.0f); }
+    size_t frames() const { return left.size(); }
+    StereoBuffer slice(size_t start, size_t count) const;
+};
+
+// What the host tells of its transport in each block. While `playing`, the song position of each block
+// follows from `locate` and the frames processed since, and the bar start is that of the bar the block starts
+// in (bars counted from beat 0 in the time signature).
+struct HostTransport {
+    bool present = true; // false: blocks carry no transport record
+    bool playing = false;
+    double tempo = 120.0;
+    uint16_t numerator = 4;
+    uint16_t denominator = 4;
+};
+
+// An event the plug-in sent to the host: a parameter value, or a gesture begin or end (value 0).
+struct SentEvent {
+    uint16_t type = 0; // CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_BEGIN or _END
+    clap_id id = 0;
+    double value = 0.0;
+};
+
+// The host record alone: offers no extensions and counts what the plug-in asks for.
+struct HostRecord {
+    clap_host host{};
+    int restartRequests = 0;
+    int processRequests = 0;
+    int callbackRequests = 0;
+
+    HostRecord();
+    HostRecord(const HostRecord&) = delete;
+    HostRecord& operator=(const HostRecord&) = delete;
+    const clap_host* get() const { return &host; }
+};
+
+class ModuleHost final {
+public:
+    explicit ModuleHost(const char* modulePath);
+    ~ModuleHost();
+    ModuleHost(const ModuleHost&) = delete;
+    ModuleHost& operator=(const ModuleHost&) = delete;
+
+    // Why the last step failed, if it did.
+    const std::string& error() const { return lastError; }
+
+    // Creates and initialises the plug-in with the given id, or the factory's first one.
+    bool create(std::string_view pluginId = {});
+    bool activate(double sampleRate, uint32_t maxFrames = 4096);
+    void deactivate();
+    const clap_plugin* plugin() const { return instance; }
+    double sampleRate() const { return rate; }
+    template <class T>
+    const T* extension(const char* id) const {
+        return instance != nullptr ? static_cast<const T*>(instance->get_extension(instance, id)) : nullptr;
+    }
+
+    // ---- Audio.
+    HostTransport transport;
+    // Offer the second input bus ("Sidechain"); without it the plug-in sees no sidechain.
+    bool sidechainBus = true;
+    // Process in place: the output buffers are the input buffers, as many hosts do.
+    bool inPlace = false;
+    // Places the song position of the next block; later blocks move on from it while playing.
+    void locate(double beats);
+    double songBeats() const;
+    // A parameter value event, applied at `frame` of the next block.
+    void queueParam(clap_id id, double value, uint32_t frame = 0);
+    // One block: the output has the input's length. A missing sidechain is silence on the offered bus.
+    StereoBuffer process(const StereoBuffer& input, const StereoBuffer* sidechain = nullptr);
+    // The input in blocks of `blockSize` frames (the last one may be shorter).
+    StereoBuffer run(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain = nullptr);
+    // Everything the plug-in sent in process calls since the last clear.
+    std::vector<SentEvent> sent;
+    // Processing calls made so far.
+    uint64_t blocksProcessed() const { return blocks; }
+
+    // ---- Main thread.
+    std::optional<double> paramValue(clap_id id) const;
+    std::optional<std::string> paramText(clap_id id, double value) const;
+    std::optional<std::string> saveState() const;
+    bool loadState(std::string_view text);
+    // Applies queued parameter events through the params extension's flush, outside processing.
+    void flushParams();
+
+private:
+    bool fail(std::string message);
+
+    void* library = nullptr;
+    const clap_plugin_entry* entry = nullptr;
+    bool entryReady = false;
+    const clap_plugin_factory* factory = nullptr;
+    HostRecord record;
+    const clap_plugin* instance = nullptr;
+    bool active = false;
+    bool processing = false;
+    double rate = 48000.0;
+    double origin = 0.0;      // song position at the last locate
+    uint64_t sinceOrigin = 0; // frames played since then
+    uint64_t steadyTime = 0;
+    uint64_t blocks = 0;
+    std::vector<clap_event_param_value> queued;
+    std::string lastError;
+};
+
+} // namespace zel::test

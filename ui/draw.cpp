@@ -1,0 +1,128 @@
+#include "ui/draw.h"
+
+#include "ui/fonts.h"
+
+#include <algorithm>
+
+namespace zel::ui {
+namespace {
+
+NVGcolor withAlpha(NVGcolor colour, float alpha) {
+    colour.a = alpha;
+    return colour;
+}
+
+} // namespace
+
+void setFont(NVGcontext* ctx, const char* font, float size) {
+    nvgFontFace(ctx, font);
+    nvgFontSize(ctx, nanoVgFontSize(font, size));
+}
+
+void applyStyle(NVGcontext* ctx, const TextStyle& style) {
+    setFont(ctx, style.font, style.size);
+    nvgTextLetterSpacing(ctx, style.spacing);
+    nvgTextLineHeight(ctx, style.lineHeight);
+}
+
+std::string toUpper(std::string_view text) {
+    std::string result(text);
+    for (char& c : result) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<char>(c - 'a' + 'A');
+        }
+    }
+    return result;
+}
+
+void roundedRectPath(NVGcontext* ctx, Rect rect, float radius) {
+    const float r = std::max(0.0f, std::min({radius, rect.w / 2.0f, rect.h / 2.0f}));
+    nvgBeginPath(ctx);
+    nvgRoundedRect(ctx, rect.x, rect.y, rect.w, rect.h, r);
+}
+
+Rect keyFaceRect(Rect rect) {
+    return {rect.x, rect.y, rect.w, rect.h - 2.0f};
+}
+
+void drawKeyPlate(NVGcontext* ctx, Rect rect, NVGcolor face) {
+    roundedRectPath(ctx, rect, 3.0f);
+    nvgFillColor(ctx, colours::kKeyLip);
+    nvgFill(ctx);
+    roundedRectPath(ctx, keyFaceRect(rect), 3.0f);
+    nvgFillColor(ctx, face);
+    nvgFill(ctx);
+}
+
+void drawKey(NVGcontext* ctx, Rect rect, std::string_view label, bool active, bool hover) {
+    const NVGcolor face = active ? accentColour() : hover ? colours::kKeyHover : colours::kKey;
+    const NVGcolor text = active ? onAccentColour() : hover ? colours::kText : colours::kTextDim;
+    drawKeyPlate(ctx, rect, face);
+    const Rect f = keyFaceRect(rect);
+    drawLabel(ctx, f.x + f.w / 2.0f, f.y + f.h / 2.0f, label, text, kAlignCentreMiddle);
+}
+
+void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolor colour, int align) {
+    const std::string upper = toUpper(text);
+    applyStyle(ctx, kLabelStyle);
+    nvgFillColor(ctx, colour);
+    nvgTextAlign(ctx, align);
+    nvgText(ctx, x, y, upper.data(), upper.data() + upper.size());
+    nvgTextLetterSpacing(ctx, 0.0f);
+}
+
+float labelWidth(NVGcontext* ctx, std::string_view text) {
+    const std::string upper = toUpper(text);
+    return textWidth(ctx, upper, kLabelStyle.font, kLabelStyle.size, kLabelStyle.spacing);
+}
+
+float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const char* font, float size,
+               NVGcolor colour, int align, float spacing) {
+    setFont(ctx, font, size);
+    nvgTextLetterSpacing(ctx, spacing);
+    nvgFillColor(ctx, colour);
+    nvgTextAlign(ctx, align);
+    const float advance = nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), nullptr);
+    nvgText(ctx, x, y, text.data(), text.data() + text.size());
+    nvgTextLetterSpacing(ctx, 0.0f);
+    return advance;
+}
+
+float textWidth(NVGcontext* ctx, std::string_view text, const char* font, float size, float spacing) {
+    setFont(ctx, font, size);
+    nvgTextLetterSpacing(ctx, spacing);
+    const float advance = nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), nullptr);
+    nvgTextLetterSpacing(ctx, 0.0f);
+    return advance;
+}
+
+void drawStatusLight(NVGcontext* ctx, Point centre, bool lit) {
+    if (lit) {
+        const NVGcolor accent = accentColour();
+        nvgBeginPath(ctx);
+        nvgCircle(ctx, centre.x, centre.y, 10.0f);
+        nvgFillPaint(ctx, nvgRadialGradient(ctx, centre.x, centre.y, 4.0f, 10.0f, withAlpha(accent, 0.45f),
+                                            withAlpha(accent, 0.0f)));
+        nvgFill(ctx);
+    }
+    nvgBeginPath(ctx);
+    nvgCircle(ctx, centre.x, centre.y, 4.0f);
+    nvgFillColor(ctx, lit ? accentColour() : shadeColour());
+    nvgFill(ctx);
+}
+
+void strokeWithGlow(NVGcontext* ctx, NVGcolor colour, float width, float amount) {
+    if (amount > 0.0f) {
+        nvgStrokeWidth(ctx, (amount * 8.0f + 1.0f) * width);
+        nvgStrokeColor(ctx, withAlpha(colour, amount * 0.07f));
+        nvgStroke(ctx);
+        nvgStrokeWidth(ctx, (amount * 3.0f + 1.0f) * width);
+        nvgStrokeColor(ctx, withAlpha(colour, amount * 0.2f));
+        nvgStroke(ctx);
+    }
+    nvgStrokeWidth(ctx, width);
+    nvgStrokeColor(ctx, colour);
+    nvgStroke(ctx);
+}
+
+} // namespace zel::ui

@@ -1,0 +1,59 @@
+#pragma once
+#include "ui/geometry.h"
+#include "ui/theme.h"
+
+#include <nanovg.h>
+#include <string>
+#include <string_view>
+
+namespace zel::ui {
+
+// NanoVG alignments the widgets use.
+inline constexpr int kAlignLeftMiddle = NVG_ALIGN_LEFT | NVG_ALIGN_MIDDLE;
+inline constexpr int kAlignCentreMiddle = NVG_ALIGN_CENTER | NVG_ALIGN_MIDDLE;
+inline constexpr int kAlignRightMiddle = NVG_ALIGN_RIGHT | NVG_ALIGN_MIDDLE;
+inline constexpr int kAlignLeftTop = NVG_ALIGN_LEFT | NVG_ALIGN_TOP;
+inline constexpr int kAlignCentreTop = NVG_ALIGN_CENTER | NVG_ALIGN_TOP;
+inline constexpr int kAlignRightTop = NVG_ALIGN_RIGHT | NVG_ALIGN_TOP;
+
+// A text style: font, em size in pixels, letter spacing in pixels, upper case, line height (a multiple of
+// the font's line).
+struct TextStyle {
+    const char* font;
+    float size;
+    float spacing;
+    bool upperCase;
+    float lineHeight = 1.0f;
+};
+
+inline constexpr TextStyle kLabelStyle{"mono-medium", 11.0f, 1.0f, true};
+inline constexpr TextStyle kValueStyle{"mono", 12.0f, 0.0f, false};
+inline constexpr TextStyle kHeaderStyle{"mono-medium", 14.0f, 2.0f, true};
+inline constexpr TextStyle kBodyStyle{"text", 13.0f, 0.0f, false, 1.4f};
+inline constexpr float kBodyWrapWidth = 246.0f;
+
+// The one place where a font and its size are chosen: size is the em size in logical pixels.
+void setFont(NVGcontext* ctx, const char* font, float size);
+// Font, size, letter spacing and line height of a style.
+void applyStyle(NVGcontext* ctx, const TextStyle& style);
+
+// ASCII a to z become A to Z; every other byte stays.
+std::string toUpper(std::string_view text);
+
+// Begins a new path with a rounded rectangle; the radius is at most half the width and half the height.
+void roundedRectPath(NVGcontext* ctx, Rect rect, float radius);
+// The key's face: the rectangle 2 px less high, above the lip.
+Rect keyFaceRect(Rect rect);
+void drawKeyPlate(NVGcontext* ctx, Rect rect, NVGcolor face);
+void drawKey(NVGcontext* ctx, Rect rect, std::string_view label, bool active, bool hover);
+void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolor colour, int align);
+float labelWidth(NVGcontext* ctx, std::string_view text);
+// Returns the advance; the letter spacing is 0 again afterwards.
+float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const char* font, float size,
+               NVGcolor colour, int align, float spacing = 0.0f);
+float textWidth(NVGcontext* ctx, std::string_view text, const char* font, float size, float spacing = 0.0f);
+void drawStatusLight(NVGcontext* ctx, Point centre, bool lit);
+// Strokes the current path with a halo: two wide faint strokes under the line when amount > 0.
+void strokeWithGlow(NVGcontext* ctx, NVGcolor colour, float width, float amount);
+
+} // namespace zel::ui

@@ -1,0 +1,200 @@
+#include "ui/waveform_trace.h"
+
+#include "ui/draw.h"
+#include "ui/theme.h"
+
+#include <cmath>
+#include <utility>
+
+namespace zel::ui {
+namespace {
+
+constexpr double kNoPhase = -1.0;
+constexpr float kBandFillAlpha = 0.28f;
+constexpr float kTrailAlpha = 0.16f;
+constexpr float kPlayheadWidth = 1.5f;
+constexpr float kMarkerHalfWidth = 3.5f;
+constexpr float kMarkerHeight = 5.25f;
+
+NVGcolor withAlpha(NVGcolor colour, float alpha) {
+    colour.a = alpha;
+    return colour;
+}
+
+bool silent(const orv::CaptureRecord& record) {
+    return record.min == 0.0f && record.max == 0.0f && record.phase == kNoPhase;
+}
+
+bool blank(const TraceColumn& column) {
+    return column.min == 0.0f && column.max == 0.0f;
+}
+
+} // namespace
+
+WaveformTrace::WaveformTrace(const orv::DisplayCapture& capture, std::function<double()> roundsShown)
+    : capture(capture), roundsShown(std::move(roundsShown)) {}
+
+void WaveformTrace::clearPicture() {
+    columns.fill({});
+    lastColumn = kTraceColumns;
+}
+
+void WaveformTrace::update(double) {
+    const double rounds = roundsShown();
+    if (rounds != lastRounds) {
+        clearPicture();
+        lastRounds = rounds;
+    }
+    const uint64_t count = capture.writeCount();
+    takeNewRecords(capture, readCount, count, [this](const orv::CaptureRecord& record) { place(record); });
+    readCount = count;
+    empty = std::all_of(columns.begin(), columns.end(), blank);
+}
+
+void WaveformTrace::place(const orv::CaptureRecord& record) {
+    // A phase that is not a number, like a round count that is not positive, cannot be placed either.
+    if (record.phase == kNoPhase || !std::isfinite(record.phase) || !(lastRounds > 0.0)) {
+        locked = false;
+        return;
+    }
+    locked = true;
+    const double x = record.phase / lastRounds;
+    position = x - std::floor(x);
+    const auto column = std::min<uint64_t>(
+        static_cast<uint64_t>(position * static_cast<double>(kTraceColumns)), kTraceColumns - 1);
+    if (column == lastColumn) {
+        TraceColumn& widened = columns[column];
+        widened.min = std::min(widened.min, record.min);
+        widened.max = std::max(widened.max, record.max);
+        return;
+    }
+    fillBehind(column, {record.min, record.max});
+    lastColumn = column;
+}
+
+// Records come once a millisecond, so when a round lasts less than 1024 ms the playhead skips columns: the
+// record fills the gap back to the previous one, wrapping when the playhead began a new pass.
+void WaveformTrace::fillBehind(uint64_t column, TraceColumn value) {
+    uint64_t count = 1;
+    if (lastColumn < kTraceColumns) {
+        if (lastColumn < column) {
+            count = column - lastColumn;
+        } else if (column < lastColumn / 2) {
+            count = column + kTraceColumns - lastColumn;
+        }
+    }
+    for (uint64_t k = 0; k < count; ++k) {
+        columns[(column + kTraceColumns - k) % kTraceColumns] = value;
+    }
+}
+
+bool WaveformTrace::active() const {
+    if (!empty) {
+        return true;
+    }
+    const uint64_t count = capture.writeCount();
+    return count > 0 && !silent(capture.at(count - 1));
+}
+
+TraceColumn WaveformTrace::pixelColumn(std::size_t j, std::size_t n) const {
+    const std::size_t first = std::min(j * kTraceColumns / n, kTraceColumns - 1);
+    const std::size_t end = std::min((j + 1) * kTraceColumns / n, kTraceColumns);
+    if (end <= first) {
+        return columns[first];
+    }
+    TraceColumn result = columns[first];
+    for (std::size_t c = first + 1; c < end; ++c) {
+        result.min = std::min(result.min, columns[c].min);
+        result.max = std::max(result.max, columns[c].max);
+    }
+    return result;
+}
+
+// One vertex per pixel column: along the top edge through the highs, back along the bottom through the lows.
+void WaveformTrace::bandPath(NVGcontext* ctx, Rect area) const {
+    const std::size_t n = static_cast<std::size_t>(std::max(area.w, 0.0f)) + 1;
+    const float half = area.h / 2.0f;
+    const float mid = area.y + half;
+    auto level = [&](float value) { return mid - std::clamp(value, -1.0f, 1.0f) * half; };
+    nvgBeginPath(ctx);
+    for (std::size_t j = 0; j < n; ++j) {
+        const float x = area.x + static_cast<float>(j);
+        const float y = level(pixelColumn(j, n).max);
+        if (j == 0) {
+            nvgMoveTo(ctx, x, y);
+        } else {
+            nvgLineTo(ctx, x, y);
+        }
+    }
+    for (std::size_t j = n; j-- > 0;) {
+        nvgLineTo(ctx, area.x + static_cast<float>(j), level(pixelColumn(j, n).min));
+    }
+    nvgClosePath(ctx);
+}
+
+void WaveformTrace::drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float glow) const {
+    bandPath(ctx, area);
+    nvgFillColor(ctx, withAlpha(colour, kBandFillAlpha));
+    nvgFill(ctx);
+    nvgStrokeColor(ctx, withAlpha(colour, (glow * 0.6f + 0.4f) * 0.8f));
+    nvgStrokeWidth(ctx, 1.0f);
+    nvgStroke(ctx);
+}
+
+void WaveformTrace::drawPlayhead(NVGcontext* ctx, Rect area, float glow) const {
+    const float e = area.x + static_cast<float>(position) * area.w;
+    const NVGcolor highlight = highlightColour();
+    nvgBeginPath(ctx);
+    nvgMoveTo(ctx, e, area.y);
+    nvgLineTo(ctx, e, area.bottom());
+    strokeWithGlow(ctx, highlight, kPlayheadWidth, glow);
+    nvgBeginPath(ctx);
+    nvgMoveTo(ctx, e - kMarkerHalfWidth, area.y);
+    nvgLineTo(ctx, e + kMarkerHalfWidth, area.y);
+    nvgLineTo(ctx, e, area.y + kMarkerHeight);
+    nvgClosePath(ctx);
+    nvgFillColor(ctx, highlight);
+    nvgFill(ctx);
+}
+
+// Locked, the part of the round already drawn in this pass is lighter than what is left of the last one.
+void WaveformTrace::draw(NVGcontext* ctx, Rect area, float glow) {
+    if (empty) {
+        return;
+    }
+    if (!locked) {
+        drawBand(ctx, area, accentColour(), glow);
+        return;
+    }
+    const float e = area.x + static_cast<float>(position) * area.w;
+    nvgSave(ctx);
+    nvgIntersectScissor(ctx, area.x, area.y, e - area.x, area.h);
+    drawBand(ctx, area, highlightColour(), glow);
+    nvgRestore(ctx);
+    nvgSave(ctx);
+    nvgIntersectScissor(ctx, e, area.y, area.right() - e, area.h);
+    drawBand(ctx, area, accentColour(), glow);
+    nvgRestore(ctx);
+    drawPlayhead(ctx, area, glow);
+}
+
+// The band the playhead swept over since the last frame; after a wrap it starts afresh.
+void WaveformTrace::drawTrail(NVGcontext* ctx, Rect area, float) {
+    if (!locked) {
+        lastTrailPosition = -1.0;
+        return;
+    }
+    const double from =
+        lastTrailPosition >= 0.0 && lastTrailPosition <= position ? lastTrailPosition : position;
+    lastTrailPosition = position;
+    if (from >= position) {
+        return;
+    }
+    nvgBeginPath(ctx);
+    nvgRect(ctx, area.x + static_cast<float>(from) * area.w, area.y,
+            static_cast<float>(position - from) * area.w, area.h);
+    nvgFillColor(ctx, withAlpha(accentColour(), kTrailAlpha));
+    nvgFill(ctx);
+}
+
+} // namespace zel::ui

@@ -1,0 +1,37 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace zel::ui::native {
+
+// The few window-system services the editor needs beyond pugl. `world` is pugl's native world (the X
+// display here), windows are native window handles.
+
+// While one lives, the window system's error reports on the editor's connection are counted instead of
+// ending the process: the host may destroy its window, and with it the editor's, before the editor is gone.
+class ErrorTrap final {
+public:
+    explicit ErrorTrap(void* world);
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Waits until the window system has answered every request made so far, so that their errors are in.
+    void sync() const;
+    // Errors reported since the trap was set.
+    uint64_t errors() const;
+
+private:
+    void* world;
+    void* previousHandler;
+    uint64_t errorsBefore;
+};
+
+// Whether the window still exists on the window system's side (a round trip; call inside an ErrorTrap).
+bool windowExists(void* world, uintptr_t window);
+// When `window` holds the keyboard focus, hands it to `parent`.
+void returnFocus(void* world, uintptr_t window, uintptr_t parent);
+// The clipboard's text as UTF-8, or an empty string.
+std::string readClipboardText();
+
+} // namespace zel::ui::native

@@ -1,0 +1,540 @@
+#include "window/window.h"
+
+#include "plugin/plugin.h"
+#include "ui/controls.h"
+#include "ui/fonts.h"
+#include "ui/theme.h"
+#include "window/native.h"
+
+#include <GL/gl.h>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <nanovg.h>
+#include <nanovg_gl.h>
+
+extern "C" {
+#include <pugl/gl.h>
+}
+
+namespace zel::ui {
+namespace {
+
+constexpr float kGripSize = 16.0f;
+constexpr double kDoubleClickSeconds = 0.35;
+constexpr float kDoubleClickDistance = 4.0f;
+constexpr double kFixedFrameStep = 1.0 / 60.0;
+constexpr double kSlowFrameSeconds = 0.006;
+constexpr double kFastFrameSeconds = 0.003;
+constexpr double kPacingSmoothing = 0.1;
+constexpr uint32_t kShiftOrCtrl = PUGL_MOD_SHIFT | PUGL_MOD_CTRL;
+constexpr uint32_t kKeyTab = 0x09;
+constexpr uint32_t kKeyEnter = 0x0d;
+
+// Halves away from zero, as every logical-to-device conversion of the editor.
+int toDevice(double logicalPixels, double scale) {
+    return static_cast<int>(std::lround(logicalPixels * scale));
+}
+
+std::optional<KeyCommand> keyCommand(uint32_t key) {
+    switch (key) {
+    case PUGL_KEY_BACKSPACE:
+        return KeyCommand::Erase;
+    case kKeyTab:
+        return KeyCommand::Next;
+    case kKeyEnter: // X11 reports the keypad's Enter with the same code
+        return KeyCommand::Commit;
+    case PUGL_KEY_ESCAPE:
+        return KeyCommand::Cancel;
+    case PUGL_KEY_UP:
+        return KeyCommand::Up;
+    case PUGL_KEY_DOWN:
+        return KeyCommand::Down;
+    default:
+        return std::nullopt;
+    }
+}
+
+void setContextHints(PuglView* view) {
+    puglSetViewHint(view, PUGL_RESIZABLE, PUGL_FALSE);
+    puglSetViewHint(view, PUGL_DOUBLE_BUFFER, PUGL_TRUE);
+    puglSetViewHint(view, PUGL_SWAP_INTERVAL, 0);
+    puglSetViewHint(view, PUGL_STENCIL_BITS, 8);
+    puglSetViewHint(view, PUGL_USE_COMPAT_PROFILE, PUGL_FALSE);
+    puglSetViewHint(view, PUGL_CONTEXT_VERSION_MAJOR, 3);
+    puglSetViewHint(view, PUGL_CONTEXT_VERSION_MINOR, 3);
+}
+
+} // namespace
+
+Window::Window(Plugin& plugin, double zoom)
+    : plugin(plugin), view(plugin.editorSize()), scale(zoom),
+      paramSnapshot(plugin.paramTable().size(), std::numeric_limits<double>::quiet_NaN()) {
+    if (const char* dir = std::getenv("ZEL_SHOT_FRAMES"))
+        framesDir = dir;
+
+    const clap_plugin_descriptor* descriptor = plugin.descriptor();
+    view.aboutTitle = descriptor->name ? descriptor->name : "";
+    view.aboutText = std::string(plugin.description());
+    view.version = descriptor->version ? descriptor->version : "";
+    view.makerLine = descriptor->vendor ? descriptor->vendor : "";
+
+    buildWidgets();
+
+    puglWorld = puglNewWorld(PUGL_MODULE, 0);
+    if (puglWorld == nullptr)
+        return; // no display: the editor stays unrealised
+    puglView = puglNewView(puglWorld);
+    puglSetHandle(puglView, this);
+    puglSetBackend(puglView, puglGlBackend());
+    puglSetEventFunc(puglView, onEvent);
+    puglSetWindowTitle(puglView, view.aboutTitle.c_str());
+    int w = 0;
+    int h = 0;
+    pixelSize(w, h);
+    puglSetSizeHint(puglView, PUGL_DEFAULT_SIZE, static_cast<PuglSpan>(w), static_cast<PuglSpan>(h));
+    setContextHints(puglView);
+}
+
+Window::~Window() {
+    if (std::getenv("ZEL_SHOT") != nullptr)
+        printStatistics();
+    if (puglWorld == nullptr)
+        return;
+    {
+        // The host may have destroyed its window, and the editor's with it, already.
+        native::ErrorTrap trap(nativeWorld());
+        // Freeing the view delivers the destroy event (our unrealize) with the context current, then
+        // destroys the native window.
+        puglFreeView(puglView);
+        puglView = nullptr;
+        trap.sync();
+    }
+    if (vg != nullptr) {
+        // The context could not be entered any more; only NanoVG's own memory is left to free.
+        nvgDeleteGL3(vg);
+        vg = nullptr;
+    }
+    puglFreeWorld(puglWorld);
+    puglWorld = nullptr;
+}
+
+// ---- Host-facing operations.
+
+bool Window::attach(uintptr_t parent) {
+    if (puglView == nullptr)
+        return false;
+    native::ErrorTrap trap(nativeWorld());
+    parentWindow = parent;
+    puglSetParentWindow(puglView, static_cast<PuglNativeView>(parent));
+    realized = puglRealize(puglView) == PUGL_SUCCESS;
+    if (realized)
+        acceptFiles();
+    return realized;
+}
+
+void Window::show() {
+    if (!realized || windowLost)
+        return;
+    native::ErrorTrap trap(nativeWorld());
+    puglShow(puglView);
+}
+
+void Window::hide() {
+    if (!realized || windowLost)
+        return;
+    native::ErrorTrap trap(nativeWorld());
+    puglHide(puglView);
+}
+
+void Window::pixelSize(int& w, int& h) const {
+    w = toDevice(view.size.w, scale);
+    h = toDevice(view.size.h, scale);
+}
+
+void Window::constrainSize(int& w, int& h) const {
+    if (!plugin.editorResizable()) {
+        pixelSize(w, h);
+        return;
+    }
+    const EditorSize minimum = plugin.minimumEditorSize();
+    w = std::max(w, toDevice(minimum.w, scale));
+    h = std::max(h, toDevice(minimum.h, scale));
+}
+
+bool Window::setSize(int w, int h) {
+    int constrainedW = w;
+    int constrainedH = h;
+    constrainSize(constrainedW, constrainedH);
+    if (constrainedW != w || constrainedH != h)
+        return false;
+    int currentW = 0;
+    int currentH = 0;
+    pixelSize(currentW, currentH);
+    if (w == currentW && h == currentH)
+        return true;
+
+    const EditorSize logicalSize{static_cast<float>(w / scale), static_cast<float>(h / scale)};
+    plugin.rememberEditorSize(logicalSize);
+    view.reset(logicalSize);
+    buildWidgets();
+    dirty = true;
+    resizedFrames = 0;
+    if (puglView != nullptr && !windowLost) {
+        native::ErrorTrap trap(nativeWorld());
+        puglSetSize(puglView, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    }
+    return true;
+}
+
+void Window::setScale(double zoom) {
+    scale = zoom;
+    dirty = true;
+    if (puglView == nullptr || windowLost)
+        return;
+    int w = 0;
+    int h = 0;
+    pixelSize(w, h);
+    native::ErrorTrap trap(nativeWorld());
+    puglSetSize(puglView, static_cast<unsigned>(w), static_cast<unsigned>(h));
+}
+
+void Window::acceptFiles() {
+    // Files dragged from the desktop would arrive through the XDND protocol, which this layer does not speak
+    // yet; no widget of the editor takes files anyway.
+}
+
+void Window::tick() {
+    if (puglWorld == nullptr || windowLost)
+        return;
+    native::ErrorTrap trap(nativeWorld());
+    // A redisplay posted on an earlier tick is drawn inside puglUpdate; drawing into a window the host has
+    // destroyed meanwhile would hand the driver a drawable without pixels.
+    if (realized && redisplayPosted && !native::windowExists(nativeWorld(), nativeView())) {
+        windowLost = true;
+        return;
+    }
+    puglUpdate(puglWorld, 0.0);
+    ++tickCount;
+    checkFocus();
+
+    if (plugin.viewRevision() != builtRevision) {
+        view.reset(view.size);
+        buildWidgets();
+        dirty = true;
+        layoutFrames = 0;
+    }
+    if (!realized || !puglGetVisible(puglView))
+        return;
+    if (frameWanted()) {
+        puglPostRedisplay(puglView);
+        redisplayPosted = true;
+    }
+    if (trap.errors() > 0 && !native::windowExists(nativeWorld(), nativeView()))
+        windowLost = true;
+}
+
+// ---- Widgets and frames.
+
+void Window::buildWidgets() {
+    builtRevision = plugin.viewRevision();
+    const float w = view.size.w;
+    view.add<Header>(plugin, view, Rect{0.0f, 0.0f, w, kHeaderHeight});
+    // With factory presets, the preset bar (232, 8, W - 360, 32) joins here and the preset browser
+    // (16, 48, W - 32, H - 64) after the product's widgets, on top of them; both need the window's browser.
+    plugin.buildView(view);
+}
+
+bool Window::paramsChanged() const {
+    const auto table = plugin.paramTable();
+    for (size_t i = 0; i < table.size(); ++i) {
+        // A NaN entry (nothing drawn yet) never compares equal.
+        if (!(plugin.paramValue(table[i].id) == paramSnapshot[i]))
+            return true;
+    }
+    return false;
+}
+
+bool Window::frameWanted() const {
+    if (dirty || framesDir)
+        return true;
+    if (view.anyAnimating() && tickCount % static_cast<uint32_t>(ticksPerFrame) == 0)
+        return true;
+    return paramsChanged();
+}
+
+void Window::drawFrame() {
+    redisplayPosted = false;
+    dirty = false;
+    const auto table = plugin.paramTable();
+    for (size_t i = 0; i < table.size(); ++i)
+        paramSnapshot[i] = plugin.paramValue(table[i].id);
+
+    const double now = puglGetTime(puglWorld);
+    const double dt = lastFrameTime > 0.0 && !framesDir ? now - lastFrameTime : kFixedFrameStep;
+    lastFrameTime = now;
+    countFrame(now);
+    setCurrentTheme(plugin.theme);
+
+    if (vg != nullptr && !logoDone)
+        logoStep();
+    if (vg != nullptr)
+        view.prepare(vg, static_cast<float>(scale), dt);
+
+    int w = 0;
+    int h = 0;
+    pixelSize(w, h);
+    glViewport(0, 0, w, h);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearStencil(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    if (vg == nullptr)
+        return;
+
+    nvgBeginFrame(vg, view.size.w, view.size.h, static_cast<float>(scale));
+    view.draw(vg, dt);
+    if (plugin.editorResizable())
+        drawGrip();
+    nvgEndFrame(vg);
+
+    pace(now);
+    ++frameCount;
+    afterFrameShots();
+}
+
+void Window::countFrame(double now) {
+    if (now - secondStart >= 1.0) {
+        secondStart = now;
+        framesThisSecond = 0;
+    }
+    ++framesThisSecond;
+    busiestSecond = std::max(busiestSecond, framesThisSecond);
+}
+
+void Window::pace(double drawStart) {
+    double d = puglGetTime(puglWorld) - drawStart;
+    if (frameSecondsValid)
+        d = frameSeconds + (d - frameSeconds) * kPacingSmoothing;
+    frameSeconds = d;
+    frameSecondsValid = true;
+    if (frameSeconds > kSlowFrameSeconds)
+        ticksPerFrame = 2;
+    else if (frameSeconds < kFastFrameSeconds)
+        ticksPerFrame = 1;
+}
+
+void Window::drawGrip() const {
+    const float w = view.size.w;
+    const float h = view.size.h;
+    nvgStrokeWidth(vg, 1.0f);
+    nvgStrokeColor(vg, colours::kGrip);
+    for (int i = 1; i <= 3; ++i) {
+        const float v = 4.0f * static_cast<float>(i);
+        nvgBeginPath(vg);
+        nvgMoveTo(vg, w - v, h - 2.0f);
+        nvgLineTo(vg, w - 2.0f, h - v);
+        nvgStroke(vg);
+    }
+}
+
+void Window::realizeContext() {
+    vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
+    if (vg != nullptr)
+        registerFonts(vg);
+}
+
+void Window::unrealizeContext() {
+    view.releaseFramebuffers();
+    if (vg != nullptr)
+        nvgDeleteGL3(vg);
+    vg = nullptr;
+}
+
+// ---- Events.
+
+PuglStatus Window::onEvent(PuglView* puglView, const PuglEvent* event) {
+    auto* window = static_cast<Window*>(puglGetHandle(puglView));
+    if (window != nullptr && event != nullptr)
+        window->handleEvent(*event);
+    return PUGL_SUCCESS;
+}
+
+void Window::handleEvent(const PuglEvent& event) {
+    switch (event.type) {
+    case PUGL_CREATE:
+        realizeContext();
+        break;
+    case PUGL_DESTROY:
+        unrealizeContext();
+        break;
+    case PUGL_EXPOSE:
+        drawFrame();
+        break;
+    case PUGL_FOCUS_OUT:
+        focusLost();
+        break;
+    case PUGL_KEY_PRESS:
+        dirty = true;
+        keyPress(event.key);
+        break;
+    case PUGL_TEXT:
+        dirty = true;
+        view.typeText(event.text.string);
+        break;
+    case PUGL_POINTER_IN:
+        dirty = true;
+        break;
+    case PUGL_POINTER_OUT:
+        dirty = true;
+        view.pointerLeft();
+        break;
+    case PUGL_BUTTON_PRESS:
+        dirty = true;
+        buttonPress(event.button);
+        break;
+    case PUGL_BUTTON_RELEASE:
+        dirty = true;
+        buttonRelease(event.button);
+        break;
+    case PUGL_MOTION:
+        dirty = true;
+        motion(event.motion);
+        break;
+    case PUGL_SCROLL:
+        dirty = true;
+        view.wheel(logical(event.scroll.x, event.scroll.y), static_cast<float>(event.scroll.dy),
+                   (event.scroll.state & kShiftOrCtrl) != 0);
+        break;
+    default:
+        return;
+    }
+    handFocusBack();
+}
+
+Point Window::logical(double x, double y) const {
+    return Point{static_cast<float>(x / scale), static_cast<float>(y / scale)};
+}
+
+bool Window::inGrip(Point p) const {
+    const Rect grip{view.size.w - kGripSize, view.size.h - kGripSize, kGripSize, kGripSize};
+    return plugin.editorResizable() && grip.contains(p);
+}
+
+void Window::buttonPress(const PuglButtonEvent& event) {
+    if (event.button != 0)
+        return;
+    const Point p = logical(event.x, event.y);
+    if (inGrip(p)) {
+        resizing = true;
+        resizeOffset = Point{view.size.w - p.x, view.size.h - p.y};
+        return;
+    }
+    const double now = puglGetTime(puglWorld);
+    const bool doubleClick = lastPressTime >= 0.0 && now - lastPressTime < kDoubleClickSeconds &&
+                             std::fabs(p.x - lastPressPoint.x) < kDoubleClickDistance &&
+                             std::fabs(p.y - lastPressPoint.y) < kDoubleClickDistance;
+    lastPressTime = doubleClick ? -1.0 : now;
+    lastPressPoint = p;
+    plugin.beginChange();
+    view.mouseDown(p, (event.state & kShiftOrCtrl) != 0, doubleClick);
+    if ((view.textEditRunning() || view.keyWidget() != nullptr) && !focusTaken)
+        grabFocus();
+}
+
+void Window::buttonRelease(const PuglButtonEvent& event) {
+    const Point p = logical(event.x, event.y);
+    if (event.button == 0) {
+        if (resizing) {
+            resizing = false;
+            return;
+        }
+        view.mouseUp();
+        plugin.closeChanges();
+        return;
+    }
+    if (event.button != 1)
+        return;
+    view.closeMenu();
+    view.mouseMove(p, (event.state & kShiftOrCtrl) != 0);
+    if (const auto id = view.paramAt(p)) {
+        view.openMenu(plugin.paramMenu(*id), p);
+        grabFocus();
+    }
+}
+
+void Window::motion(const PuglMotionEvent& event) {
+    const Point p = logical(event.x, event.y);
+    if (resizing) {
+        plugin.requestEditorSize(toDevice(p.x + resizeOffset.x, scale),
+                                 toDevice(p.y + resizeOffset.y, scale));
+        return;
+    }
+    view.mouseMove(p, (event.state & kShiftOrCtrl) != 0);
+}
+
+void Window::keyPress(const PuglKeyEvent& event) {
+    const bool ctrl = (event.state & PUGL_MOD_CTRL) != 0;
+    const bool shift = (event.state & PUGL_MOD_SHIFT) != 0;
+    const uint32_t letter = event.key | 0x20; // letters compare in lower case
+    const bool editing = view.textEditRunning();
+
+    if (ctrl && !editing) {
+        if (letter == 'z' && !shift)
+            plugin.undo();
+        else if (letter == 'z' || letter == 'y')
+            plugin.redo();
+        return;
+    }
+    if (ctrl && letter == 'v') {
+        view.typeText(native::readClipboardText());
+        return;
+    }
+    if (event.key == PUGL_KEY_ESCAPE && !editing && (view.menu != nullptr || view.helpMode)) {
+        view.closeMenu();
+        view.closeHelp();
+        return;
+    }
+    if (!editing && view.keyWidget() == nullptr)
+        return;
+    if (const auto command = keyCommand(event.key))
+        view.key(*command);
+}
+
+// ---- Keyboard focus.
+
+void Window::grabFocus() {
+    puglGrabFocus(puglView);
+    focusTaken = true;
+}
+
+void Window::checkFocus() {
+    // Only a window that took the focus, or was given it, can lose it; others spare the round trip.
+    if (!realized || (!focusTaken && !hadFocus))
+        return;
+    const bool hasFocus = puglHasFocus(puglView);
+    if (hadFocus && !hasFocus)
+        focusLost();
+    hadFocus = hasFocus;
+}
+
+void Window::focusLost() {
+    dirty = true;
+    view.endTextEdit(true);
+}
+
+void Window::handFocusBack() {
+    if (!focusTaken || view.textEditRunning() || view.menu != nullptr || view.keyWidget() != nullptr)
+        return;
+    focusTaken = false;
+    native::returnFocus(nativeWorld(), nativeView(), parentWindow);
+}
+
+void* Window::nativeWorld() const {
+    return puglWorld != nullptr ? puglGetNativeWorld(puglWorld) : nullptr;
+}
+
+uintptr_t Window::nativeView() const {
+    return puglView != nullptr ? static_cast<uintptr_t>(puglGetNativeView(puglView)) : 0;
+}
+
+} // namespace zel::ui

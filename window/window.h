@@ -1,0 +1,131 @@
+#pragma once
+#include "plugin/editor.h"
+#include "ui/geometry.h"
+#include "ui/view.h"
+#include "window/browser_state.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <pugl/pugl.h>
+}
+
+struct NVGcontext;
+
+namespace zel {
+class Plugin;
+}
+
+namespace zel::ui {
+
+// The plug-in's editor: an OpenGL child window in the host's window, drawn with NanoVG and run by the host's
+// timer. It owns the View with all widgets, turns pugl's input into View calls in logical pixels, decides
+// when a frame is drawn and keeps the device-pixel size in step with the zoom and the size the host grants.
+// Main thread only.
+class Window final : public zel::Editor {
+public:
+    Window(Plugin& plugin, double zoom);
+    ~Window() override;
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    bool attach(uintptr_t parent) override;
+    void show() override;
+    void hide() override;
+    void pixelSize(int& w, int& h) const override;
+    void constrainSize(int& w, int& h) const override;
+    bool setSize(int w, int h) override;
+    void setScale(double zoom) override;
+    void tick() override;
+    // File drops on the editor; not offered by this platform layer yet.
+    void acceptFiles();
+
+    // The screenshot mode.
+    void saveScreenshot(const char* path) const;
+    void exportLogo(const char* prefix) const;
+
+    const View& widgets() const { return view; }
+    int32_t framesDrawn() const { return frameCount; }
+
+private:
+    static PuglStatus onEvent(PuglView* puglView, const PuglEvent* event);
+    void handleEvent(const PuglEvent& event);
+    void buildWidgets();
+    bool frameWanted() const;
+    bool paramsChanged() const;
+    void drawFrame();
+    void countFrame(double now);
+    void pace(double drawStart);
+    void drawGrip() const;
+    void realizeContext();
+    void unrealizeContext();
+    void checkFocus();
+    void focusLost();
+    void handFocusBack();
+    void grabFocus();
+    void buttonPress(const PuglButtonEvent& event);
+    void buttonRelease(const PuglButtonEvent& event);
+    void motion(const PuglMotionEvent& event);
+    void keyPress(const PuglKeyEvent& event);
+    Point logical(double x, double y) const;
+    bool inGrip(Point p) const;
+    void* nativeWorld() const;
+    uintptr_t nativeView() const;
+
+    // The screenshot mode's steps inside a frame.
+    void logoStep();
+    void afterFrameShots();
+    void conditionShot(bool condition, int32_t& counter, const char* variable) const;
+    void eventShot(int32_t& counter, const char* variable, int32_t secondAt) const;
+    void printStatistics() const;
+
+    Plugin& plugin;
+    View view;
+    double scale;
+    PuglWorld* puglWorld = nullptr;
+    PuglView* puglView = nullptr;
+    NVGcontext* vg = nullptr;
+    bool realized = false;
+    bool dirty = true;
+    std::vector<double> paramSnapshot;
+    int32_t builtRevision = 0;
+    double lastFrameTime = 0.0;
+    double secondStart = 0.0;
+    int32_t framesThisSecond = 0;
+    int32_t busiestSecond = 0;
+    double frameSeconds = 0.0;
+    bool frameSecondsValid = false;
+    int32_t ticksPerFrame = 1;
+    int32_t frameCount = 0;
+    uint32_t tickCount = 0;
+    double lastPressTime = -1.0;
+    Point lastPressPoint;
+    bool resizing = false;
+    Point resizeOffset;
+    bool focusTaken = false;
+    BrowserState browser;
+
+    // X11 tells an embedded view nothing about its focus or about the host destroying its window, so the
+    // window asks: whether it held the focus at the last tick, the host's window it lives in, whether a
+    // posted redisplay is still on its way, and whether the native window is gone.
+    bool hadFocus = false;
+    uintptr_t parentWindow = 0;
+    bool redisplayPosted = false;
+    bool windowLost = false;
+
+    // Screenshot mode.
+    std::optional<std::string> framesDir;
+    bool logoDone = false;
+    int32_t menuFrames = 0;
+    int32_t helpFrames = 0;
+    int32_t editFrames = 0;
+    int32_t browserFrames = 0;
+    int32_t resizedFrames = -1;
+    int32_t layoutFrames = -1;
+    int32_t dropFrames = -1;
+};
+
+} // namespace zel::ui
