@@ -47,9 +47,127 @@ double beatsPerBar(const zel::ProcessBlock& block) {
     return beats > 0.0 ? beats : 4.0;
 }
 
-int32_t tableIndex(double p) {
-    return std::min(static_cast<int32_t>(p * static_cast<double>(zel::kTableSize)),
-                    static_cast<int32_t>(zel::kTableSize - 1));
+constexpr double kTableEntries = static_cast<double>(zel::kTableSize);
+
+// The entry for a table position 0 to 2048.
+int32_t tableIndex(double position) {
+    return std::min(static_cast<int32_t>(position), static_cast<int32_t>(zel::kTableSize - 1));
+}
+
+// One process call's frame loop works on this copy of the engine's state.
+struct Voice {
+    const float* in[2] = {nullptr, nullptr};
+    float* out[2] = {nullptr, nullptr};
+    const float* source[2] = {nullptr, nullptr}; // the trigger's signal
+    TriggerFollower follower;
+    MixStage mix;
+    double phase = 0.0;
+    double step = 0.0;
+    bool triggerOn = false;
+    bool advancing = false;
+    bool acting = false;
+    // Pattern switching.
+    bool switchPending = false;
+    uint32_t switchFrame = 0;
+    bool switchAtRoundEnd = false;
+    size_t pattern = 0;
+    size_t wanted = 0;
+    double swingAmount = 0.0;
+    const PatternBank* bank = nullptr;
+    const float* table = nullptr;
+    bool swingOn = false;
+    SwingMap swing;
+    // One-poles.
+    float gain = 1.0f;
+    float raw = 1.0f;
+    float coef = 0.0f;
+    float depth = 1.0f;
+    float depthTarget = 1.0f;
+    float depthCoef = 0.0f;
+    bool settling = false; // depth, mix or delta still moving
+    bool blend = false;    // the dry signal takes part
+
+    void usePattern(size_t p) {
+        pattern = p;
+        table = bank->table(p);
+        swingOn = swingAmount > 0.0 && bank->stepCount(p) >= 2;
+        if (swingOn)
+            swing = SwingMap::make(swingAmount, bank->stepCount(p));
+    }
+};
+
+// The per-frame steps below are forced inline, the output steps in two places: only inside one function do
+// the voice's fields live in registers, and the frame loop runs several times faster that way.
+
+// Everything of frame i up to the table read.
+template <bool kFollow>
+[[gnu::always_inline]] inline float readTable(Voice& v, uint32_t i) {
+    if (kFollow && v.follower.step(v.source[0][i], v.source[1][i])) {
+        v.phase = 0.0;
+        v.advancing = v.acting = true;
+    }
+    if (v.switchPending && (i == v.switchFrame || (v.switchAtRoundEnd && v.phase + v.step >= 1.0))) {
+        v.switchPending = false;
+        v.usePattern(v.wanted);
+    }
+    const double position = v.swingOn ? v.swing.tablePosition(v.phase) : v.phase * kTableEntries;
+    return v.acting ? v.table[tableIndex(position)] : 1.0f;
+}
+
+// Everything of frame i after the shape one-pole. kPlain: depth, mix and delta sit on their targets and the
+// mix is full without delta, for the whole call.
+template <bool kPlain>
+[[gnu::always_inline]] inline void writeOutput(Voice& v, uint32_t i) {
+    if (!kPlain && v.settling) {
+        v.depth = approach(v.depth, v.depthTarget, v.depthCoef);
+        v.mix.smooth();
+        v.settling = v.depth != v.depthTarget || !v.mix.settled();
+        v.blend = v.mix.blends();
+    }
+    const float g = 1.0f - (1.0f - v.gain) * v.depth;
+    v.mix.nextFrame();
+    v.out[0][i] = v.mix.output(0, v.in[0][i], g, !kPlain && v.blend);
+    v.out[1][i] = v.mix.output(1, v.in[1][i], g, !kPlain && v.blend);
+}
+
+[[gnu::always_inline]] inline void advance(Voice& v) {
+    if (!v.advancing)
+        return;
+    v.phase += v.step;
+    if (v.phase >= 1.0) {
+        if (v.triggerOn) {
+            // The round is over: hold its last entries until the next hit.
+            v.phase = 1.0 - v.step;
+            v.advancing = false;
+        } else {
+            v.phase -= 1.0;
+        }
+    }
+}
+
+// All frames of a call. The shape one-pole is `approach` with its landing on the target taken out of the
+// inner loop: the landing check then stays off the chain that carries the gain from frame to frame, which is
+// what bounds the speed of this loop.
+template <bool kFollow, bool kPlain>
+[[gnu::always_inline]] inline void playFrames(Voice& v, uint32_t frames) {
+    uint32_t i = 0;
+    while (i < frames) {
+        for (; i < frames; ++i) {
+            v.raw = readTable<kFollow>(v, i);
+            const float next = v.gain + (v.raw - v.gain) * v.coef;
+            if (std::fabs(v.raw - next) < kSnapDistance)
+                break;
+            v.gain = next;
+            writeOutput<kPlain>(v, i);
+            advance(v);
+        }
+        if (i == frames)
+            break;
+        v.gain = v.raw;
+        writeOutput<kPlain>(v, i);
+        advance(v);
+        ++i;
+    }
 }
 
 } // namespace
@@ -61,7 +179,8 @@ float onePoleCoefficient(double sampleRate, double ms) {
 SwingMap SwingMap::make(double swing, uint64_t steps) {
     SwingMap m;
     m.pairsPerRound = static_cast<double>(steps) / 2.0;
-    m.pairLength = 2.0 / static_cast<double>(steps);
+    // 2048 is a power of two, so scaling the pair length by it first gives the same position bits.
+    m.pairEntries = 2.0 / static_cast<double>(steps) * kTableEntries;
     m.share = swing * kSwingShareRange + 0.5;
     m.firstScale = 0.5 / m.share;
     m.secondScale = 0.5 / (1.0 - m.share);
@@ -138,11 +257,10 @@ void Engine::updateShapeCoef(double smooth) {
 }
 
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
-    const double beatsPerFrame = block.tempo / (engineRate * 60.0);
     const double barBeats = beatsPerBar(block);
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
     auto barStartAt = [&](uint32_t i) {
-        const double beats = block.songBeats + static_cast<double>(i) * beatsPerFrame;
+        const double beats = block.songBeats + static_cast<double>(i) * block.tempo / (engineRate * 60.0);
         return block.barStartBeats + std::floor((beats - block.barStartBeats) / barBeats) * barBeats;
     };
     uint32_t found = kNoFrame;
@@ -200,108 +318,67 @@ void Engine::process(const zel::ProcessBlock& block) {
 
 void Engine::runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving) {
     const bool triggerOn = s.trigger != TriggerSource::Off;
-    const zel::ProcessBlock& b = block;
-    const float* source[2] = {b.input[0], b.input[1]};
-    if (s.trigger == TriggerSource::Sidechain) {
-        source[0] = b.sidechain[0];
-        source[1] = b.sidechain[1];
-    }
-    const bool follow = triggerOn && source[0] != nullptr && source[1] != nullptr;
+    const bool sidechain = s.trigger == TriggerSource::Sidechain;
+    const bool follow =
+        triggerOn && (sidechain ? block.sidechain[0] != nullptr && block.sidechain[1] != nullptr
+                                : block.input[0] != nullptr && block.input[1] != nullptr);
+    const bool plain = depthNow == depthTarget && mixer.settled() && !mixer.blends();
+    if (follow)
+        plain ? runVoice<true, true>(block, s, plan, moving) : runVoice<true, false>(block, s, plan, moving);
+    else
+        plain ? runVoice<false, true>(block, s, plan, moving)
+              : runVoice<false, false>(block, s, plan, moving);
+}
 
-    // The loop works on local copies, which the compiler keeps in registers; the outputs cannot alias them.
-    TriggerFollower follower = trigger;
-    MixStage mix = mixer;
-    double ph = phase;
-    const double step = s.step;
+template <bool kFollow, bool kPlain>
+void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving) {
+    const bool triggerOn = s.trigger != TriggerSource::Off;
+    const bool sidechain = s.trigger == TriggerSource::Sidechain;
+    // Locals: the output stores cannot alias them, so the compiler keeps them in registers.
+    Voice v;
+    v.in[0] = block.input[0];
+    v.in[1] = block.input[1];
+    v.out[0] = block.output[0];
+    v.out[1] = block.output[1];
+    v.source[0] = sidechain ? block.sidechain[0] : block.input[0];
+    v.source[1] = sidechain ? block.sidechain[1] : block.input[1];
+    v.follower = trigger;
+    v.mix = mixer;
+    v.phase = phase;
+    v.step = s.step;
+    v.triggerOn = triggerOn;
     // Trigger off: the shape advances and acts for the whole call or not at all.
-    bool advancing = triggerOn ? running : moving;
-    bool acting = triggerOn ? triggered : moving;
-    size_t pattern = currentPattern;
-    const float* table = bank.table(pattern);
-    auto swingFor = [&](size_t p) { return s.swing > 0.0 && bank.stepCount(p) >= 2; };
-    bool swingOn = swingFor(pattern);
-    SwingMap swing = SwingMap::make(s.swing, swingOn ? bank.stepCount(pattern) : 2);
-    float gain = shapeGain;
-    float raw = shapeRaw;
-    const float coef = shapeCoef;
-    float depth = depthNow;
-    bool settling = depth != depthTarget || !mix.settled();
-    bool blend = mix.blends();
+    v.advancing = triggerOn ? running : moving;
+    v.acting = triggerOn ? triggered : moving;
+    v.switchPending = plan.pending;
+    v.switchFrame = plan.frame;
+    v.switchAtRoundEnd = plan.atRoundEnd;
+    v.wanted = s.wanted;
+    v.swingAmount = s.swing;
+    v.bank = &bank;
+    v.usePattern(currentPattern);
+    v.gain = shapeGain;
+    v.raw = shapeRaw;
+    v.coef = shapeCoef;
+    v.depth = depthNow;
+    v.depthTarget = depthTarget;
+    v.depthCoef = depthCoef;
+    v.settling = !kPlain && (v.depth != depthTarget || !v.mix.settled());
+    v.blend = !kPlain && v.mix.blends();
 
-    // Everything up to the table read; runs exactly once per frame.
-    auto readTable = [&](uint32_t i) __attribute__((always_inline)) {
-        if (follow && follower.step(source[0][i], source[1][i])) {
-            ph = 0.0;
-            advancing = acting = true;
-        }
-        if (plan.pending && (i == plan.frame || (plan.atRoundEnd && ph + step >= 1.0))) {
-            plan.pending = false;
-            pattern = s.wanted;
-            table = bank.table(pattern);
-            swingOn = swingFor(pattern);
-            if (swingOn)
-                swing = SwingMap::make(s.swing, bank.stepCount(pattern));
-        }
-        const double p = swingOn ? swing.map(ph) : ph;
-        return acting ? table[tableIndex(p)] : 1.0f;
-    };
-    // Everything after the shape one-pole.
-    auto finishFrame = [&](uint32_t i) __attribute__((always_inline)) {
-        if (settling) {
-            depth = approach(depth, depthTarget, depthCoef);
-            mix.smooth();
-            settling = depth != depthTarget || !mix.settled();
-            blend = mix.blends();
-        }
-        const float g = 1.0f - (1.0f - gain) * depth;
-        mix.nextFrame();
-        b.output[0][i] = mix.output(0, b.input[0][i], g, blend);
-        b.output[1][i] = mix.output(1, b.input[1][i], g, blend);
-        if (advancing) {
-            ph += step;
-            if (ph >= 1.0) {
-                if (triggerOn) {
-                    // The round is over: hold its last entries until the next hit.
-                    ph = 1.0 - step;
-                    advancing = false;
-                } else {
-                    ph -= 1.0;
-                }
-            }
-        }
-    };
+    playFrames<kFollow, kPlain>(v, block.frames);
 
-    // The shape one-pole, as `approach` but with its landing on the target taken out of the inner loop: the
-    // landing check then stays off the chain that carries the gain from frame to frame, which is what bounds
-    // the speed of this loop.
-    uint32_t i = 0;
-    while (i < b.frames) {
-        for (; i < b.frames; ++i) {
-            raw = readTable(i);
-            const float next = gain + (raw - gain) * coef;
-            if (std::fabs(raw - next) < kSnapDistance)
-                break;
-            gain = next;
-            finishFrame(i);
-        }
-        if (i == b.frames)
-            break;
-        gain = raw;
-        finishFrame(i);
-        ++i;
-    }
-
-    trigger = follower;
-    mixer = mix;
-    phase = ph;
+    trigger = v.follower;
+    mixer = v.mix;
+    phase = v.phase;
     if (triggerOn) {
-        running = advancing;
-        triggered = acting;
+        running = v.advancing;
+        triggered = v.acting;
     }
-    currentPattern = pattern;
-    shapeGain = gain;
-    shapeRaw = raw;
-    depthNow = depth;
+    currentPattern = v.pattern;
+    shapeGain = v.gain;
+    shapeRaw = v.raw;
+    depthNow = v.depth;
 }
 
 } // namespace orv

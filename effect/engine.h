@@ -43,22 +43,25 @@ inline float approach(float value, float target, float coef) {
 // Swing over pairs of steps: the first step of each pair is stretched to `share` of the pair and the second
 // squeezed into the rest. Everything but the position itself is worked out once per process call.
 struct SwingMap final {
-    double pairsPerRound = 1.0; // steps / 2
-    double pairLength = 1.0;    // 2 / steps, as a fraction of the round
+    double pairsPerRound = 1.0;  // steps / 2
+    double pairEntries = 2048.0; // table entries per pair: 2048 × 2 / steps
     double share = 0.5;
     double firstScale = 1.0;  // 0.5 / share
     double secondScale = 1.0; // 0.5 / (1 - share)
+    double pair = 0.0;        // the pair the last position fell in
 
     // `swing` from 0 to 1; `steps` at least 2.
     static SwingMap make(double swing, uint64_t steps);
 
-    // The table position for a round position 0 <= p <= 1.
-    double map(double p) const {
+    // The table position (0 to 2048) for a round position 0 <= p <= 1.
+    double tablePosition(double p) {
         const double q = p * pairsPerRound;
-        const double pair = static_cast<double>(static_cast<int64_t>(q)); // q >= 0: truncation is floor
+        // The phase moves on slowly, so the pair rarely changes; q >= 0, so truncation is floor.
+        if (!(q >= pair && q < pair + 1.0))
+            pair = static_cast<double>(static_cast<int64_t>(q));
         const double f = q - pair;
         const double warped = f < share ? f * firstScale : (f - share) * secondScale + 0.5;
-        return (pair + warped) * pairLength;
+        return (pair + warped) * pairEntries;
     }
 };
 
@@ -153,6 +156,9 @@ private:
     SwitchPlan planSwitch(const zel::ProcessBlock& block, const CallSettings& s);
     uint32_t nextBarFrame(const zel::ProcessBlock& block, bool wanted);
     void runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving);
+    // The frame loop, for whether the trigger follower runs and whether depth, mix and delta are at rest.
+    template <bool kFollow, bool kPlain>
+    void runVoice(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving);
 
     const zel::ParamValues& params;
     PatternBank& bank;

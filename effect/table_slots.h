@@ -31,7 +31,12 @@ struct TableSlots final {
     // the writer, so the reader only ever sees the newest one.
     void publish(uint64_t stepCount);
     // Audio thread: takes the newest publication, if any. True when the reader's table changed.
-    bool take();
+    bool take() {
+        if ((shared.load() & kFreshBit) == 0)
+            return false;
+        readerSlot = shared.exchange(readerSlot) & kSlotMask;
+        return true;
+    }
 
     // Audio thread: the table being played and its shape's step count.
     const float* readTable() const { return tables[readerSlot].data(); }

@@ -1,5 +1,7 @@
 #include "plugin/params.h"
 
+#include "plugin/number_text.h"
+
 #include <charconv>
 #include <cmath>
 #include <system_error>
@@ -11,21 +13,9 @@ static_assert(std::atomic<double>::is_always_lock_free);
 
 namespace {
 
-// Every number format yields at most 31 characters; the buffer leaves room for a unit.
-constexpr size_t kNumberBufferSize = 64;
-
-// printf's "%.Nf" without the locale: the same exact rounding of the binary value.
-std::string fixed(double x, int decimals) {
-    char buffer[kNumberBufferSize];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, x, std::chars_format::fixed, decimals);
-    if (result.ec != std::errc{})
-        return {};
-    return std::string(buffer, result.ptr);
-}
-
 // printf's "%+.Nf": a plus sign unless the text already starts with a minus.
 std::string signedFixed(double x, int decimals) {
-    std::string text = fixed(x, decimals);
+    std::string text = fixedText(x, decimals);
     if (!text.empty() && text.front() != '-')
         text.insert(text.begin(), '+');
     return text;
@@ -165,19 +155,19 @@ std::string ParamDescriptor::formatValue(double x) const {
             return "0.0 dB";
         return signedFixed(c, 1) + " dB";
     case ParamKind::Percent:
-        return fixed(c, 0) + " %";
+        return fixedText(c, 0) + " %";
     case ParamKind::Hertz:
         if (roundHalfAway(c) < 1000.0)
-            return fixed(c, 0) + " Hz";
-        return fixed(c / 1000.0, 2) + " kHz";
+            return fixedText(c, 0) + " Hz";
+        return fixedText(c / 1000.0, 2) + " kHz";
     case ParamKind::Milliseconds:
         if (roundHalfAway(c) < 1000.0)
-            return fixed(c, 0) + " ms";
-        return fixed(c / 1000.0, 2) + " s";
+            return fixedText(c, 0) + " ms";
+        return fixedText(c / 1000.0, 2) + " s";
     case ParamKind::Pan:
         if (std::fabs(c) < 0.5)
             return "C";
-        return (c < 0.0 ? "L" : "R") + fixed(std::fabs(c), 0);
+        return (c < 0.0 ? "L" : "R") + fixedText(std::fabs(c), 0);
     case ParamKind::Toggle:
         return c > 0.5 ? "On" : "Off";
     case ParamKind::Choice:
@@ -186,10 +176,10 @@ std::string ParamDescriptor::formatValue(double x) const {
             if (whole >= 0.0 && whole < static_cast<double>(labelCount) && labels != nullptr)
                 return std::string(labels[static_cast<size_t>(whole)]);
         }
-        return fixed(c, 0);
+        return fixedText(c, 0);
     case ParamKind::Plain:
     default:
-        return fixed(c, 2);
+        return fixedText(c, 2);
     }
 }
 

@@ -1,7 +1,7 @@
 #include "ui/glyph.h"
 
 #include "ui/draw.h"
-#include "ui/number_text.h"
+#include "plugin/number_text.h"
 
 #include <initializer_list>
 #include <utility>
@@ -41,9 +41,9 @@ private:
         path += letter;
         for (const Point p : points) {
             path += ' ';
-            ui::appendFixed(path, p.x, 2);
+            zel::appendFixed(path, p.x, 2);
             path += ' ';
-            ui::appendFixed(path, p.y, 2);
+            zel::appendFixed(path, p.y, 2);
         }
     }
 };
@@ -123,17 +123,17 @@ std::string glyphPathData(const Glyph& glyph, Rect into) {
 
 std::string glyphToSvg(const Glyph& glyph, uint32_t colour) {
     const std::string d = glyphPathData(glyph, kLogoBox);
-    const std::string size = ui::paddedInteger(kLogoSize, 0);
+    const std::string size = zel::paddedInteger(kLogoSize, 0);
     std::string svg = "<svg xmlns=\"";
     svg += kSvgNamespace;
     svg += "\" width=\"" + size + "\" height=\"" + size + "\" viewBox=\"0 0 " + size + " " + size + "\">\n";
-    svg += "<g fill=\"none\" stroke=\"#" + ui::paddedHex(colour & 0xffffffu, 6) +
+    svg += "<g fill=\"none\" stroke=\"#" + zel::paddedHex(colour & 0xffffffu, 6) +
            "\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n";
     for (const GlowLayer& layer : glowLayers()) {
         svg += "<path stroke-width=\"";
-        ui::appendFixed(svg, layer.width, 2);
+        zel::appendFixed(svg, layer.width, 2);
         svg += "\" stroke-opacity=\"";
-        ui::appendFixed(svg, layer.alpha, 3);
+        zel::appendFixed(svg, layer.alpha, 3);
         svg += "\" d=\"" + d + "\"/>\n";
     }
     svg += "</g>\n</svg>\n";

@@ -2,7 +2,7 @@
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/glyph.h"
-#include "ui/number_text.h"
+#include "plugin/number_text.h"
 #include "ui/view.h"
 
 #include <array>

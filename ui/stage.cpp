@@ -34,7 +34,7 @@ float trailDarkening(double sinceFade, float trails) {
     return a >= kSmallestDarkening ? a : 0.0f;
 }
 
-Stage::Stage(View& view, Rect bounds, DisplaySettings& settings)
+Stage::Stage(View& view, Rect bounds, const DisplaySettings& settings)
     : Widget(bounds), framebuffer(view.nextFramebufferSlot()), settings(settings) {}
 
 std::optional<Help> Stage::help() const {

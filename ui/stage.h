@@ -41,7 +41,7 @@ float trailDarkening(double sinceFade, float trails);
 // It asks for frames only while there is something to show.
 class Stage final : public Widget {
 public:
-    Stage(View& view, Rect bounds, DisplaySettings& settings);
+    Stage(View& view, Rect bounds, const DisplaySettings& settings);
 
     void prepare(NVGcontext* ctx, float scale, double dt) override;
     void draw(NVGcontext* ctx) override;
@@ -68,7 +68,7 @@ private:
     Rect area() const { return {0.0f, 0.0f, bounds.w, bounds.h}; }
 
     FramebufferSlot& framebuffer;
-    DisplaySettings& settings;
+    const DisplaySettings& settings;
     std::vector<std::unique_ptr<Trace>> traces;
     double sinceFade = 0.0;
     double fadeLeft = 0.0;

@@ -7,6 +7,7 @@
 #include "window/window.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstdio>

@@ -1,12 +1,15 @@
 #include "window/window.h"
 
 #include "plugin/plugin.h"
+#include "presets/widgets/preset_bar.h"
+#include "presets/widgets/preset_browser.h"
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "window/native.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -104,17 +107,19 @@ Window::~Window() {
     {
         // The host may have destroyed its window, and the editor's with it, already.
         native::ErrorTrap trap(nativeWorld());
+        // The keyboard goes back to the host rather than to nowhere with the window.
+        if (focusTaken && realized && !windowLost)
+            native::returnFocus(nativeWorld(), nativeView(), parentWindow);
         // Freeing the view delivers the destroy event (our unrealize) with the context current, then
         // destroys the native window.
         puglFreeView(puglView);
         puglView = nullptr;
         trap.sync();
     }
-    if (vg != nullptr) {
-        // The context could not be entered any more; only NanoVG's own memory is left to free.
-        nvgDeleteGL3(vg);
-        vg = nullptr;
-    }
+    // When the context could not be entered any more, the destroy event did not arrive; the GL objects went
+    // with the context, and only NanoVG's own memory is left to free.
+    if (vg != nullptr)
+        unrealizeContext();
     puglFreeWorld(puglWorld);
     puglWorld = nullptr;
 }
@@ -239,10 +244,15 @@ void Window::tick() {
 void Window::buildWidgets() {
     builtRevision = plugin.viewRevision();
     const float w = view.size.w;
+    const float h = view.size.h;
+    const bool presets = !plugin.factoryPresets().empty();
     view.add<Header>(plugin, view, Rect{0.0f, 0.0f, w, kHeaderHeight});
-    // With factory presets, the preset bar (232, 8, W - 360, 32) joins here and the preset browser
-    // (16, 48, W - 32, H - 64) after the product's widgets, on top of them; both need the window's browser.
+    if (presets)
+        view.add<PresetBar>(plugin, view, browser.open, Rect{232.0f, 8.0f, w - 360.0f, kKeyHeight});
     plugin.buildView(view);
+    // Added last, the browser lies on top of everything.
+    if (presets)
+        view.add<PresetBrowser>(plugin, view, browser, Rect{16.0f, 48.0f, w - 32.0f, h - 64.0f});
 }
 
 bool Window::paramsChanged() const {
@@ -526,6 +536,7 @@ void Window::handFocusBack() {
     if (!focusTaken || view.textEditRunning() || view.menu != nullptr || view.keyWidget() != nullptr)
         return;
     focusTaken = false;
+    hadFocus = false;
     native::returnFocus(nativeWorld(), nativeView(), parentWindow);
 }
 

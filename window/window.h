@@ -1,8 +1,8 @@
 #pragma once
 #include "plugin/editor.h"
+#include "presets/widgets/browser_state.h"
 #include "ui/geometry.h"
 #include "ui/view.h"
-#include "window/browser_state.h"
 
 #include <cstdint>
 #include <optional>
@@ -46,9 +46,6 @@ public:
     // The screenshot mode.
     void saveScreenshot(const char* path) const;
     void exportLogo(const char* prefix) const;
-
-    const View& widgets() const { return view; }
-    int32_t framesDrawn() const { return frameCount; }
 
 private:
     static PuglStatus onEvent(PuglView* puglView, const PuglEvent* event);

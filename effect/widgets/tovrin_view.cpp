@@ -54,8 +54,8 @@ void addShapeSection(View& view, Tovrin& effect, float w, float h) {
     // The Curve/Steps/Draw keys take (s.x, s.y, 264, 32); the stage, the shape editor over it and the stage
     // controls take the rectangle under the row, (s.x, s.y + 40, s.w, s.h - 40).
     view.add<Choice>(effect, kPattern, Rect{s.x + kPatternLeft, s.y, kPatternWidth, kKeyHeight});
-    // Copying waits for the pattern bank; the key is in place.
-    view.add<Button>(Rect{s.x + kCopyLeft, s.y, kCopyWidth, kKeyHeight}, "Copy", kCopyHelp, [] {});
+    view.add<Button>(Rect{s.x + kCopyLeft, s.y, kCopyWidth, kKeyHeight}, "Copy", kCopyHelp,
+                     [&effect] { effect.copyPattern(); });
 }
 
 // Returns the width of a small knob, which the Time section shares.

@@ -1,5 +1,7 @@
 #include "presets/widgets/browser_rows.h"
 
+#include "plugin/number_text.h"
+
 #include <algorithm>
 
 namespace zel::ui {
@@ -65,6 +67,10 @@ std::vector<Row> buildRows(std::span<const PresetEntry* const> visible, bool gro
         previous = entry;
     }
     return rows;
+}
+
+std::string presetCountText(std::size_t count) {
+    return paddedInteger(static_cast<int>(count), 1) + (count == 1 ? " preset" : " presets");
 }
 
 } // namespace zel::ui

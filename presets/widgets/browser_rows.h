@@ -1,6 +1,7 @@
 #pragma once
 #include "presets/preset_library.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -39,5 +40,8 @@ std::vector<std::string> categoriesOf(std::span<const PresetEntry> entries);
 // The list's lines. Grouped: a heading before each run of one category, pushed to the top of the next
 // column by a spacer when it would be the last line of a column. Otherwise the presets alone.
 std::vector<Row> buildRows(std::span<const PresetEntry* const> visible, bool grouped, int32_t rowsPerColumn);
+
+// The browser's count: "1 preset", else "<n> presets".
+std::string presetCountText(std::size_t count);
 
 } // namespace zel::ui

@@ -8,6 +8,8 @@
 #include "ui/view.h"
 
 #include <nanovg.h>
+#include <string>
+#include <vector>
 
 namespace zel::ui {
 namespace {
@@ -15,6 +17,7 @@ namespace {
 using Part = PresetBar::Part;
 
 constexpr std::array<float, PresetBar::kPartCount> kPartWidths{28, 28, 52, 52, 52, 40, 52, 52, 64};
+// The A/B key draws its two letters apart; the Copy label follows the A/B flag.
 constexpr std::array<std::string_view, PresetBar::kPartCount> kPartLabels{"<", ">", "Save", "Undo",  "Redo",
                                                                           "",  "",  "Dice", "Mutate"};
 // The name field starts this far right of the bar's left edge: the previous key and its gap.
@@ -35,7 +38,7 @@ constexpr std::string_view kDiceHelpText =
     " Dice makes a new setting, Mutate changes the one playing a little.";
 constexpr std::string_view kNoPreset = "No preset";
 
-constexpr std::size_t index(Part part) {
+constexpr std::size_t slotOf(Part part) {
     return static_cast<std::size_t>(part);
 }
 
@@ -50,21 +53,21 @@ PresetBar::PresetBar(Plugin& plugin, View& view, bool& browserOpen, Rect bounds)
 
 PresetBar::PartRects PresetBar::layout() const {
     PartRects parts{};
-    const std::size_t lastKey = plugin.offersDice() ? index(Part::Mutate) : index(Part::Copy);
+    const std::size_t lastKey = plugin.offersDice() ? slotOf(Part::Mutate) : slotOf(Part::Copy);
     float right = bounds.x + bounds.w;
-    for (std::size_t i = lastKey + 1; i-- > index(Part::Save);) {
+    for (std::size_t i = lastKey + 1; i-- > slotOf(Part::Save);) {
         parts[i] = Rect{right - kPartWidths[i], bounds.y, kPartWidths[i], kKeyHeight};
         right = parts[i].x - kKeyGap;
     }
-    const float arrow = kPartWidths[index(Part::Previous)];
-    parts[index(Part::Previous)] = Rect{bounds.x, bounds.y, arrow, kKeyHeight};
-    parts[index(Part::Next)] =
-        Rect{parts[index(Part::Save)].x - kKeyGap - arrow, bounds.y, arrow, kKeyHeight};
+    const float arrow = kPartWidths[slotOf(Part::Previous)];
+    parts[slotOf(Part::Previous)] = Rect{bounds.x, bounds.y, arrow, kKeyHeight};
+    parts[slotOf(Part::Next)] =
+        Rect{parts[slotOf(Part::Save)].x - kKeyGap - arrow, bounds.y, arrow, kKeyHeight};
     return parts;
 }
 
 Rect PresetBar::partRect(Part part) const {
-    return layout()[index(part)];
+    return layout()[slotOf(part)];
 }
 
 Rect PresetBar::nameField() const {
@@ -155,13 +158,13 @@ void PresetBar::draw(NVGcontext* ctx) {
 
 void PresetBar::drawKeys(NVGcontext* ctx, const PartRects& parts) const {
     for (const Part part : {Part::Previous, Part::Next, Part::Save, Part::Undo, Part::Redo})
-        drawKey(ctx, parts[index(part)], kPartLabels[index(part)], false, hot(parts[index(part)]));
-    drawABKey(ctx, parts[index(Part::AB)]);
-    drawKey(ctx, parts[index(Part::Copy)], copyLabel(), false, hot(parts[index(Part::Copy)]));
+        drawKey(ctx, parts[slotOf(part)], kPartLabels[slotOf(part)], false, hot(parts[slotOf(part)]));
+    drawABKey(ctx, parts[slotOf(Part::AB)]);
+    drawKey(ctx, parts[slotOf(Part::Copy)], copyLabel(), false, hot(parts[slotOf(Part::Copy)]));
     if (!plugin.offersDice())
         return;
     for (const Part part : {Part::Dice, Part::Mutate})
-        drawKey(ctx, parts[index(part)], kPartLabels[index(part)], false, hot(parts[index(part)]));
+        drawKey(ctx, parts[slotOf(part)], kPartLabels[slotOf(part)], false, hot(parts[slotOf(part)]));
 }
 
 void PresetBar::drawABKey(NVGcontext* ctx, Rect key) const {

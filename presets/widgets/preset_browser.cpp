@@ -4,7 +4,6 @@
 #include "presets/widgets/preset_star.h"
 #include "presets/widgets/preset_stepping.h"
 #include "ui/draw.h"
-#include "ui/number_text.h"
 #include "ui/theme.h"
 #include "ui/view.h"
 
@@ -49,10 +48,6 @@ void fillRect(NVGcontext* ctx, Rect r, NVGcolor colour) {
 NVGcolor withAlpha(NVGcolor colour, float alpha) {
     colour.a = alpha;
     return colour;
-}
-
-std::string countText(std::size_t count) {
-    return paddedInteger(static_cast<int>(count), 1) + (count == 1 ? " preset" : " presets");
 }
 
 } // namespace
@@ -262,7 +257,7 @@ void PresetBrowser::drawFavouritesChip(NVGcontext* ctx, const Chip& chip, bool s
 
 void PresetBrowser::drawHeaderRow(NVGcontext* ctx, const BrowserGeometry& g, std::size_t count) const {
     drawSearch(ctx, g);
-    drawLabel(ctx, g.countX(), g.headerMiddle(), countText(count), colours::kTextDim, kAlignLeftMiddle);
+    drawLabel(ctx, g.countX(), g.headerMiddle(), presetCountText(count), colours::kTextDim, kAlignLeftMiddle);
     drawKey(ctx, g.closeKey(), kCloseLabel, false, hot(g.closeKey()));
 }
 

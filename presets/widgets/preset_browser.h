@@ -3,8 +3,8 @@
 #include "presets/widgets/browser_chips.h"
 #include "presets/widgets/browser_geometry.h"
 #include "presets/widgets/browser_rows.h"
+#include "presets/widgets/browser_state.h"
 #include "ui/widget.h"
-#include "window/browser_state.h"
 
 #include <optional>
 #include <string>

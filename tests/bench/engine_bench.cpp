@@ -1,5 +1,5 @@
 // The engine's cost per stereo frame at 48 kHz for several block sizes, beside a bare gain loop and the
-// table renders that follow every shape edit. Counters: "ns/frame" and "x real time".
+// table renders that follow every shape edit. Counters: "s/frame" (or "s/entry") and "x real time".
 #include "effect/engine.h"
 #include "effect/tovrin_params.h"
 
@@ -16,8 +16,9 @@ constexpr double kRate = 48000.0;
 
 void countFrames(benchmark::State& state, double frames) {
     const double total = frames * static_cast<double>(state.iterations());
-    state.counters["ns/frame"] =
-        benchmark::Counter(total / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // Seconds per frame, shown with an SI prefix: "4.1n" is 4.1 ns.
+    state.counters["s/frame"] =
+        benchmark::Counter(total, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["x real time"] = benchmark::Counter(total / kRate, benchmark::Counter::kIsRate);
 }
 
@@ -107,8 +108,8 @@ void renderBench(benchmark::State& state, const char* text) {
         benchmark::DoNotOptimize(table.data());
         benchmark::ClobberMemory();
     }
-    state.counters["ns/entry"] =
-        benchmark::Counter(static_cast<double>(zel::kTableSize) / 1e9,
+    state.counters["s/entry"] =
+        benchmark::Counter(static_cast<double>(zel::kTableSize),
                            benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 

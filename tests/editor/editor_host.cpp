@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <dlfcn.h>
@@ -89,8 +90,9 @@ bool fileExists(const std::string& path) {
 }
 
 std::string scratchFolder(std::string_view name) {
-    const auto dir = std::filesystem::temp_directory_path() /
-                     ("zel-editor-" + std::to_string(::getpid()) + "-" + std::string(name));
+    std::string leaf = "zel-editor-" + std::to_string(::getpid()) + "-" + std::string(name);
+    std::replace(leaf.begin(), leaf.end(), '/', '-'); // parameterised tests carry a slash
+    const auto dir = std::filesystem::temp_directory_path() / leaf;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     return dir.string();

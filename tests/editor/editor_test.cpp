@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,7 @@ namespace zel::test {
 namespace {
 
 constexpr uint32_t kSmooth = 2;
+constexpr uint32_t kPattern = 6;
 constexpr uint32_t kComplexity = 10;
 
 struct Rgb {
@@ -91,6 +93,13 @@ private:
 
 class EditorTest : public ::testing::Test {
 protected:
+    // The pictures of a failed test stay for a look.
+    void TearDown() override {
+        editor.reset();
+        if (!HasFailure())
+            std::filesystem::remove_all(dir);
+    }
+
     void openAtZoom(double zoom) {
         if (zoom != 1.0) {
             std::string state = host().saveState();
@@ -187,6 +196,24 @@ TEST_F(EditorTest, StatisticsLineAtCloseWithoutAShotBeforeTheSeventyFifthFrame) 
     std::cout << "[ statistics at 1120x640 ]" << out;
 }
 
+TEST_F(EditorTest, FrameSeriesWritesOneNumberedPictureForEveryTick) {
+    const std::string frames = dir + "/frames";
+    std::filesystem::create_directories(frames);
+    env.set("ZEL_SHOT_FRAMES", frames);
+    openAtZoom(1.0); // three ticks
+    host().tick(3);
+    for (const char* name : {"frame-00001.png", "frame-00002.png", "frame-00003.png", "frame-00004.png"}) {
+        const auto image = loadPng(frames + "/" + name);
+        ASSERT_TRUE(image.has_value()) << name;
+        EXPECT_EQ(image->width, 1120);
+        EXPECT_EQ(image->height, 640);
+    }
+    // Nothing changes on screen, yet every tick draws.
+    const auto count = std::distance(std::filesystem::directory_iterator(frames), {});
+    EXPECT_GE(count, 4);
+    EXPECT_LE(count, 6);
+}
+
 TEST_F(EditorTest, SizesFollowTheZoomAndTheMinimum) {
     openAtZoom(1.5);
     EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1680, 960}));
@@ -234,6 +261,25 @@ TEST_F(EditorTest, ResizeShotShowsTheRebuiltLayoutOnce) {
     EXPECT_TRUE(hasColour(*image, 1390, 574, 1.0, kBackground));
     EXPECT_TRUE(hasColour(*image, 1370, 72, 1.0, kSection));
     EXPECT_TRUE(hasColour(*image, 700, 560, 1.0, kBackground));
+}
+
+TEST_F(EditorTest, MinimumHeightShortensOnlyTheShapeSection) {
+    const std::string shot = dir + "/resized.png";
+    env.set("ZEL_SHOT_RESIZED", shot);
+    openAtZoom(1.0);
+    ASSERT_TRUE(host().gui()->set_size(host().plugin(), 1120, 560));
+    host().tick(6);
+    const auto image = loadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->height, 560);
+    // The Shape section ends at 64 + 248 = 312, the bottom row starts at 328.
+    EXPECT_TRUE(hasColour(*image, 700, 310, 1.0, kSection));
+    EXPECT_TRUE(hasColour(*image, 700, 314, 1.0, kBackground));
+    EXPECT_TRUE(hasColour(*image, 700, 326, 1.0, kBackground));
+    EXPECT_TRUE(hasColour(*image, 700, 330, 1.0, kSection));
+    // Sections keep their widths: Output still spans 1000 to 1104.
+    EXPECT_TRUE(hasColour(*image, 1001, 340, 1.0, kSection));
+    EXPECT_TRUE(hasColour(*image, 990, 340, 1.0, kBackground));
 }
 
 TEST_F(EditorTest, ZoomKeyStepsThroughTheZoomsWithoutChangingTheLayout) {
@@ -399,11 +445,15 @@ TEST_F(EditorTest, TypedKnobValueIsCommittedAndTheHostGetsTheKeyboardBack) {
     const std::string shot = dir + "/edit.png";
     env.set("ZEL_SHOT_EDIT", shot);
     openAtZoom(1.0);
+    host().scroll(230, 503, true); // Smooth 10 -> 12: something to undo
+    ASSERT_DOUBLE_EQ(host().param(kSmooth), 12.0);
     // The Depth knob's value box: 20 high, 52 under the knob's top, centred on the dial.
     host().doubleClick(62, 541);
     drawFrames(3, 1.0);
     EXPECT_TRUE(fileExists(shot));
     EXPECT_DOUBLE_EQ(host().param(0), 100.0); // a double click on the box does not reset the value
+    host().key("z", true);                    // no undo while typing
+    EXPECT_DOUBLE_EQ(host().param(kSmooth), 12.0);
     host().key("4", false);
     host().key("2", false);
     host().key("Return", false);
@@ -411,19 +461,49 @@ TEST_F(EditorTest, TypedKnobValueIsCommittedAndTheHostGetsTheKeyboardBack) {
     EXPECT_TRUE(host().parentHasFocus());
 }
 
-TEST_F(EditorTest, HostDestroyingItsWindowFirstLeavesTheProcessRunning) {
+TEST_F(EditorTest, CopyKeyCopiesThePatternOntoTheNextAndSelectsIt) {
+    openAtZoom(1.0);
+    host().setParam(kPattern, 2.0); // pattern "3"
+    host().tick(2);
+    host().click(572, 106); // Copy: 56 by 32 at 520 right of the Shape section's content
+    EXPECT_DOUBLE_EQ(host().param(kPattern), 3.0);
+}
+
+TEST_F(EditorTest, BrowserShotEachTimeItOpensAndEscapeClosesIt) {
+    const std::string shot = dir + "/browser.png";
+    env.set("ZEL_SHOT_BROWSER", shot);
+    openAtZoom(1.0);
+    for (int round = 0; round < 2; ++round) {
+        host().click(400, 24); // the preset name in the header opens the browser
+        drawFrames(3, 1.0);
+        ASSERT_TRUE(fileExists(shot)) << round;
+        std::remove(shot.c_str());
+        host().movePointer(600, 300);
+        host().key("Escape", false); // the open browser takes the keys
+        drawFrames(3, 1.0);
+        EXPECT_FALSE(fileExists(shot)) << round;
+    }
+}
+
+// The host destroys its window, and the editor's inside it, before it closes the editor: with ticks in
+// between (one with a redisplay on its way), or at once.
+class HostDestroysItsWindowFirst : public EditorTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HostDestroysItsWindowFirst, LeavesTheProcessRunning) {
     openAtZoom(1.0);
     drawFrames(3, 1.0);
     host().setParam(kComplexity, 70.0);
-    host().tick(1); // a redisplay is on its way when the window goes
+    host().tick(1);
     host().destroyParent();
-    host().tick(3);
+    host().tick(GetParam());
     host().setParam(kComplexity, 30.0);
-    host().tick(3);
+    host().tick(GetParam());
     host().closeEditor();
     closeHost();
     SUCCEED();
 }
+
+INSTANTIATE_TEST_SUITE_P(TicksAfterwards, HostDestroysItsWindowFirst, ::testing::Values(0, 3));
 
 } // namespace
 } // namespace zel::test

@@ -67,3 +67,9 @@ private:
 const auto* const kXvfb = ::testing::AddGlobalTestEnvironment(new XvfbEnvironment);
 
 } // namespace
+
+// libXext keeps one record per extension for the whole process and drops the last reference to it when the
+// editor's connection closes; LeakSanitizer, which the sanitizer builds run, reports it once per process.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+    return "leak:libXext\n";
+}

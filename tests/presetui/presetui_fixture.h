@@ -3,10 +3,10 @@
 // widgets through. User presets go to a fresh temporary folder per test.
 #include "plugin/plugin.h"
 #include "presets/temp_folder.h"
+#include "presets/widgets/browser_state.h"
 #include "ui/recording_canvas.h"
 #include "ui/theme.h"
 #include "ui/view.h"
-#include "window/browser_state.h"
 
 #include <array>
 #include <cmath>
@@ -19,9 +19,13 @@ namespace zel::test {
 
 inline constexpr uint32_t kLevel = 0;
 
-inline constexpr std::array<ParamDescriptor, 1> kPresetUiParams{ParamDescriptor{
-    .id = kLevel, .key = "level", .name = "Level", .kind = ParamKind::Percent, .min = 0, .max = 100,
-    .defaultValue = 50}};
+inline constexpr std::array<ParamDescriptor, 1> kPresetUiParams{ParamDescriptor{.id = kLevel,
+                                                                                .key = "level",
+                                                                                .name = "Level",
+                                                                                .kind = ParamKind::Percent,
+                                                                                .min = 0,
+                                                                                .max = 100,
+                                                                                .defaultValue = 50}};
 
 inline const char* kPresetUiFeatures[] = {nullptr};
 inline const clap_plugin_descriptor kPresetUiDescriptor{

@@ -10,9 +10,15 @@
 //   host.transport.playing = true;
 //   host.queueParam(3, 4.0);                       // applied at frame 0 of the next block
 //   StereoBuffer out = host.run(StereoBuffer::constant(48000, 0.5f), 256);
-#include "plugin/clap_extras.h"
+//
+// Several plug-ins of one module share a ClapModule:
+//   zel::test::ClapModule module(ZEL_MODULE_PATH);
+//   ASSERT_TRUE(module.init()) << module.error();
+//   zel::test::ModuleHost first(module), second(module);
+#include "support/clap_test_host.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,29 +48,41 @@ struct HostTransport {
     uint16_t denominator = 4;
 };
 
-// An event the plug-in sent to the host: a parameter value, or a gesture begin or end (value 0).
-struct SentEvent {
-    uint16_t type = 0; // CLAP_EVENT_PARAM_VALUE, CLAP_EVENT_PARAM_GESTURE_BEGIN or _END
-    clap_id id = 0;
-    double value = 0.0;
-};
+// The built module opened as a host opens it: dlopen and clap_entry. Calling init is left to the owner, so
+// that a test can call the entry before init, or init again.
+class ClapModule final {
+public:
+    explicit ClapModule(const char* modulePath);
+    // Calls deinit if init() succeeded, then closes the library.
+    ~ClapModule();
+    ClapModule(const ClapModule&) = delete;
+    ClapModule& operator=(const ClapModule&) = delete;
 
-// The host record alone: offers no extensions and counts what the plug-in asks for.
-struct HostRecord {
-    clap_host host{};
-    int restartRequests = 0;
-    int processRequests = 0;
-    int callbackRequests = 0;
+    bool loaded() const { return library != nullptr; }
+    // Why opening or init failed, if it did.
+    const std::string& error() const { return lastError; }
+    const clap_plugin_entry* entry() const { return clapEntry; }
+    // Calls the entry's init with the module's path and takes its plug-in factory.
+    bool init();
+    const clap_plugin_factory* factory() const { return pluginFactory; }
 
-    HostRecord();
-    HostRecord(const HostRecord&) = delete;
-    HostRecord& operator=(const HostRecord&) = delete;
-    const clap_host* get() const { return &host; }
+private:
+    bool fail(std::string message);
+
+    std::string path;
+    void* library = nullptr;
+    const clap_plugin_entry* clapEntry = nullptr;
+    bool initialised = false;
+    const clap_plugin_factory* pluginFactory = nullptr;
+    std::string lastError;
 };
 
 class ModuleHost final {
 public:
+    // Opens and initialises a module of its own.
     explicit ModuleHost(const char* modulePath);
+    // One more plug-in of a module the test holds; it must stay open as long as this host.
+    explicit ModuleHost(const ClapModule& module);
     ~ModuleHost();
     ModuleHost(const ModuleHost&) = delete;
     ModuleHost& operator=(const ModuleHost&) = delete;
@@ -77,6 +95,8 @@ public:
     bool activate(double sampleRate, uint32_t maxFrames = 4096);
     void deactivate();
     const clap_plugin* plugin() const { return instance; }
+    // The host record handed to the plug-in. It offers no extension: set its flags before create().
+    TestHost& hostRecord() { return record; }
     double sampleRate() const { return rate; }
     template <class T>
     const T* extension(const char* id) const {
@@ -98,15 +118,16 @@ public:
     StereoBuffer process(const StereoBuffer& input, const StereoBuffer* sidechain = nullptr);
     // The input in blocks of `blockSize` frames (the last one may be shorter).
     StereoBuffer run(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain = nullptr);
-    // Everything the plug-in sent in process calls since the last clear.
-    std::vector<SentEvent> sent;
+    // Everything the plug-in sent in process and flush calls since the last clear of `sent.events`.
+    OutputEvents sent;
     // Processing calls made so far.
     uint64_t blocksProcessed() const { return blocks; }
 
     // ---- Main thread.
     std::optional<double> paramValue(clap_id id) const;
     std::optional<std::string> paramText(clap_id id, double value) const;
-    std::optional<std::string> saveState() const;
+    // Saves through a stream that takes at most `bytesPerWrite` bytes a call.
+    std::optional<std::string> saveState(size_t bytesPerWrite = SIZE_MAX) const;
     bool loadState(std::string_view text);
     // Applies queued parameter events through the params extension's flush, outside processing.
     void flushParams();
@@ -114,10 +135,14 @@ public:
 private:
     bool fail(std::string message);
 
-    void* library = nullptr;
-    const clap_plugin_entry* entry = nullptr;
-    bool entryReady = false;
-    const clap_plugin_factory* factory = nullptr;
+    struct QueuedParam {
+        uint32_t frame = 0;
+        clap_id id = 0;
+        double value = 0.0;
+    };
+
+    std::unique_ptr<ClapModule> ownModule;
+    const ClapModule* module = nullptr;
     HostRecord record;
     const clap_plugin* instance = nullptr;
     bool active = false;
@@ -127,7 +152,7 @@ private:
     uint64_t sinceOrigin = 0; // frames played since then
     uint64_t steadyTime = 0;
     uint64_t blocks = 0;
-    std::vector<clap_event_param_value> queued;
+    std::vector<QueuedParam> queued;
     std::string lastError;
 };
 

@@ -92,13 +92,13 @@ TEST_P(PresetOrder, StateThenPresetThenSettings) {
     expectGain(GetParam().gain);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CommandLines, PresetOrder,
-    testing::Values(OrderCase{{"--preset", "Double"}, 2.0}, OrderCase{{"--preset", "Half"}, 0.5},
-                    OrderCase{{"--preset", "Double", "--state-in", "STATE"}, 2.0},
-                    OrderCase{{"--state-in", "STATE", "--preset", "Half"}, 0.5},
-                    OrderCase{{"--set", "gain=0.25", "--preset", "Double"}, 0.25},
-                    OrderCase{{"--state-in", "STATE"}, 3.0}));
+INSTANTIATE_TEST_SUITE_P(CommandLines, PresetOrder,
+                         testing::Values(OrderCase{{"--preset", "Double"}, 2.0},
+                                         OrderCase{{"--preset", "Half"}, 0.5},
+                                         OrderCase{{"--preset", "Double", "--state-in", "STATE"}, 2.0},
+                                         OrderCase{{"--state-in", "STATE", "--preset", "Half"}, 0.5},
+                                         OrderCase{{"--set", "gain=0.25", "--preset", "Double"}, 0.25},
+                                         OrderCase{{"--state-in", "STATE"}, 3.0}));
 
 TEST_F(ProbePresets, UnknownPresetFails) {
     // Names are exact: another letter case is another name.
@@ -136,7 +136,8 @@ TEST_F(ProbePresets, StateCommandPrintsTheState) {
              {{"--preset", "Clock"}, "probe 1\nlevel=1\nview=1\n"},
              {{"--set", "gain=double", "--set", "mode=sidechain"}, "probe 1\nlevel=2\nview=2\n"},
              {{"--state-in", state}, "probe 1\nlevel=3\nview=2\n"},
-             {{"--state-in", state, "--preset", "Half", "--set", "mode=pass"}, "probe 1\nlevel=0.5\nview=0\n"}}) {
+             {{"--state-in", state, "--preset", "Half", "--set", "mode=pass"},
+              "probe 1\nlevel=0.5\nview=0\n"}}) {
         std::vector<std::string> arguments{"state", ZEL_PROBE_MODULE_PATH};
         arguments.insert(arguments.end(), c.extra.begin(), c.extra.end());
         const ToolRun run = host(arguments);

@@ -3,7 +3,7 @@
 // init, activate or process makes that step fail; ZEL_PROBE_HIDE=presets or gui withholds that extension.
 // It offers three presets through "zel.presets/1" and a fake editor: a plain child X11 window. With
 // ZEL_PROBE_LOG set it appends one line per lifecycle and GUI call to that file, naming the thread it came
-// on; ZEL_PROBE_GUI=resize, close, closed, hide or xerror makes the editor do that from its timer.
+// on; ZEL_PROBE_GUI=resize, drag, close, closed, hide or xerror makes the editor do that from its timer.
 
 #include "tools/host/presets_extension.h"
 
@@ -525,8 +525,12 @@ void act(Probe& probe) {
     if (guiDoes("resize") && gui.ticks == 3) {
         log(std::string("request_resize ") +
             (host->request_resize(probe.host, 520, 100) ? "granted" : "refused"));
-    } else if (guiDoes("resize") && gui.ticks == 20) {
+    } else if ((guiDoes("resize") || guiDoes("drag")) && gui.ticks == 20) {
         logParentSize(gui);
+    } else if (guiDoes("drag") && gui.ticks == 3) {
+        // As a user dragging the window's corner under a window manager: too narrow for the editor.
+        XResizeWindow(gui.display, gui.parent, 150, 600);
+        XFlush(gui.display);
     } else if (guiDoes("closed") && gui.ticks == 5) {
         host->closed(probe.host, true);
     } else if (guiDoes("hide") && gui.ticks == 3) {

@@ -38,7 +38,8 @@ bool hasXvfb() {
 
 bool taken(int number) {
     const std::string n = std::to_string(number);
-    return std::filesystem::exists("/tmp/.X" + n + "-lock") || std::filesystem::exists("/tmp/.X11-unix/X" + n);
+    return std::filesystem::exists("/tmp/.X" + n + "-lock") ||
+           std::filesystem::exists("/tmp/.X11-unix/X" + n);
 }
 
 } // namespace

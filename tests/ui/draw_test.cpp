@@ -1,6 +1,6 @@
 #include "ui/draw.h"
 #include "ui/fonts.h"
-#include "ui/number_text.h"
+#include "plugin/number_text.h"
 #include "ui/recording_canvas.h"
 
 #include <cmath>

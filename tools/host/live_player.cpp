@@ -37,7 +37,6 @@ LivePlayer::~LivePlayer() {
 void LivePlayer::start() {
     session_.activate(options_.sampleRate, 1, options_.blockSize);
     stopRequested_.store(false);
-    finished_.store(false);
     thread_ = std::thread([this] { play(); });
 }
 
@@ -53,12 +52,11 @@ void LivePlayer::play() noexcept {
     const AudioRoleScope audio;
     if (!session_.tryStartProcessing()) {
         failed_.store(true);
-        finished_.store(true);
         return;
     }
     Clock::time_point start = Clock::now();
     uint64_t frame = 0;
-    while (!stopRequested_.load() && !failed_.load()) {
+    while (!stopRequested_.load()) {
         const double elapsed = static_cast<double>(frame) / options_.sampleRate;
         const Clock::time_point due = start + secondsToDuration(elapsed);
         const Clock::time_point now = Clock::now();
@@ -67,15 +65,17 @@ void LivePlayer::play() noexcept {
         } else {
             std::this_thread::sleep_until(due);
         }
-        processBlock(frame);
+        if (!processBlock(frame)) {
+            failed_.store(true);
+            break;
+        }
         frame += options_.blockSize;
         framesPlayed_.store(frame);
     }
     session_.stopProcessing();
-    finished_.store(true);
 }
 
-void LivePlayer::processBlock(uint64_t frame) noexcept {
+bool LivePlayer::processBlock(uint64_t frame) noexcept {
     buffers_.clearInputs();
     if (buffers_.inputPorts() > kMainPort) {
         feedLooped(kMainPort, input_, frame);
@@ -90,12 +90,12 @@ void LivePlayer::processBlock(uint64_t frame) noexcept {
     const clap_process_status status = session_.process(
         buffers_, options_.blockSize, static_cast<int64_t>(frame), &transport, inEvents_, outEvents_);
     if (status == CLAP_PROCESS_ERROR) {
-        failed_.store(true);
-        return;
+        return false;
     }
     if (options_.keepOutput) {
         keepOutput();
     }
+    return true;
 }
 
 void LivePlayer::feedLooped(uint32_t port, const StereoAudio& audio, uint64_t frame) {

@@ -47,11 +47,11 @@ public:
     uint64_t framesDropped() const { return framesDropped_.load(); }
     // The plug-in refused to start processing or reported a processing error; the thread has ended.
     bool failed() const { return failed_.load(); }
-    bool running() const { return thread_.joinable() && !finished_.load(); }
 
 private:
     void play() noexcept;
-    void processBlock(uint64_t frame) noexcept;
+    // False when the plug-in reported a processing error.
+    bool processBlock(uint64_t frame) noexcept;
     void feedLooped(uint32_t port, const StereoAudio& audio, uint64_t frame);
     void keepOutput();
 
@@ -64,7 +64,6 @@ private:
     OutputEvents outEvents_;
     std::thread thread_;
     std::atomic<bool> stopRequested_{false};
-    std::atomic<bool> finished_{false};
     std::atomic<bool> failed_{false};
     std::atomic<uint64_t> framesPlayed_{0};
     std::atomic<uint64_t> framesDropped_{0};

@@ -228,11 +228,11 @@ void warnAboutLosses(const LivePlayer* player) {
 
 std::string_view editorUsage() {
     return "usage: zel-host editor MODULE [options]\n"
-           "  Opens the plug-in's editor (clap.gui, embedded X11) in a top-level window on $DISPLAY and "
-           "serves\n"
-           "  it as a DAW does: timers, resize, show and hide requests. Closing the window ends the "
-           "command.\n"
-           "  Without --play the plug-in stays inactive.\n"
+           "  Opens the plug-in's editor (clap.gui, embedded X11) in a top-level window on $DISPLAY\n"
+           "  and serves it as a DAW does: timers, resize, show and hide requests. Closing the window\n"
+           "  ends the command. Without --play the plug-in stays inactive. At the end it prints one\n"
+           "  line: why the editor closed, after how long, the timer calls served and, when playing,\n"
+           "  the frames played.\n"
            "options:\n"
            "  --seconds N      close the editor after N seconds (default: when the window is closed)\n"
            "  --zoom Z         editor zoom, 0.25 to 4: set_scale, else the plug-in's saved \"ui.zoom\"\n"
@@ -278,10 +278,7 @@ int runEditor(std::span<const std::string_view> arguments) {
     const XErrorTrap trap;
     const bool zoomed = options.zoom && zoomThroughState(session, *options.zoom);
 
-    std::optional<StereoFileWriter> writer;
-    if (!options.outputPath.empty()) {
-        writer.emplace(options.outputPath, play->input.sampleRate);
-    }
+    std::optional<StereoFileWriter> writer; // made once the editor is up, so a failure leaves no file
     // Declared in this order so that an error on the way tears down the audio, then the editor, then its
     // window. The window comes first so that a missing display fails before the editor is created.
     const char* name = session.descriptor().name;
@@ -301,6 +298,9 @@ int runEditor(std::span<const std::string_view> arguments) {
     window->show();
     gui->show();
     if (play) {
+        if (!options.outputPath.empty()) {
+            writer.emplace(options.outputPath, play->input.sampleRate);
+        }
         const LivePlayOptions playOptions{options.transport, options.blockSize, play->input.sampleRate,
                                           writer.has_value()};
         player.emplace(session, play->layout, play->input, play->sidechain, playOptions);

@@ -1,10 +1,10 @@
-#include "ui/number_text.h"
+#include "plugin/number_text.h"
 
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
-namespace zel::ui {
+namespace zel {
 namespace {
 
 std::string padded(const char* first, const char* last, bool negative, int width) {
@@ -50,4 +50,4 @@ std::string paddedHex(unsigned value, int width) {
     return padded(buffer, result.ptr, false, width);
 }
 
-} // namespace zel::ui
+} // namespace zel
