@@ -8,6 +8,10 @@ endif()
 if(ZEL_SANITIZE)
   add_compile_options(-fsanitize=${ZEL_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
   add_link_options(-fsanitize=${ZEL_SANITIZE})
+  # ThreadSanitizer does not model fences; GCC warns about each one, which -Werror would turn into a failure.
+  if(ZEL_SANITIZE MATCHES "thread" AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-tsan)
+  endif()
 endif()
 
 # A fuzzing build gives every library coverage hooks, so the fuzzer is guided through the code it tests.

@@ -2,7 +2,8 @@
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
 
-#if defined(ZEL_HAS_EDITOR) && __has_include("window/create_window.h")
+#if defined(ZEL_HAS_EDITOR)
+#include "effect/widgets/tovrin_view.h"
 #include "window/create_window.h"
 #endif
 
@@ -11,9 +12,9 @@
 namespace {
 
 void installEditor() {
-#if defined(ZEL_HAS_EDITOR) && __has_include("window/create_window.h")
-    if (orv::kLayoutLinked)
-        zel::Plugin::setEditorFactory(&zel::ui::createWindow);
+#if defined(ZEL_HAS_EDITOR)
+    zel::Plugin::setEditorFactory(&zel::ui::createWindow);
+    orv::Tovrin::setLayout(&orv::buildTovrinView);
 #endif
 }
 

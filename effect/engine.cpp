@@ -10,10 +10,11 @@ namespace {
 
 constexpr uint32_t kNoFrame = std::numeric_limits<uint32_t>::max();
 
+// A choice parameter's value as its enumeration, limited to the last choice.
 template <class E>
-E choice(const zel::ParamValues& params, uint32_t id, int last) {
-    return static_cast<E>(
-        static_cast<int>(std::clamp(params.paramValue(id), 0.0, static_cast<double>(last))));
+E choice(const zel::ParamValues& params, uint32_t id, E last) {
+    const double limit = static_cast<double>(static_cast<int>(last));
+    return static_cast<E>(static_cast<int>(std::clamp(params.paramValue(id), 0.0, limit)));
 }
 
 float percent(const zel::ParamValues& params, uint32_t id) {
@@ -230,10 +231,11 @@ void Engine::reset() {
 
 Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const {
     CallSettings s;
-    const auto rateIndex = static_cast<size_t>(std::clamp(params.paramValue(kRate), 0.0, 7.0));
-    s.timing = choice<Timing>(params, kTiming, 3);
-    s.trigger = choice<TriggerSource>(params, kTrigger, 2);
-    s.switchMode = choice<SwitchMode>(params, kSwitch, 1);
+    const double lastRate = static_cast<double>(kRateBeats.size() - 1);
+    const auto rateIndex = static_cast<size_t>(std::clamp(params.paramValue(kRate), 0.0, lastRate));
+    s.timing = choice(params, kTiming, Timing::Free);
+    s.trigger = choice(params, kTrigger, TriggerSource::Sidechain);
+    s.switchMode = choice(params, kSwitch, SwitchMode::NextBar);
     s.wanted = patternIndex(params.paramValue(kPattern));
     s.roundBeats = kRateBeats[rateIndex] * timingFactor(s.timing);
     const double seconds =

@@ -32,9 +32,11 @@ struct TableSlots final {
     void publish(uint64_t stepCount);
     // Audio thread: takes the newest publication, if any. True when the reader's table changed.
     bool take() {
-        if ((shared.load() & kFreshBit) == 0)
+        // The load only saves the exchange when nothing is new; the exchange acquires the table written
+        // before its publication and releases the reader's old slot to the writer.
+        if ((shared.load(std::memory_order_relaxed) & kFreshBit) == 0)
             return false;
-        readerSlot = shared.exchange(readerSlot) & kSlotMask;
+        readerSlot = shared.exchange(readerSlot, std::memory_order_acq_rel) & kSlotMask;
         return true;
     }
 

@@ -7,7 +7,13 @@ namespace orv {
 namespace {
 constexpr std::string_view kDescription = "Shapes this track's volume in time with the song: draw a curve or "
                                           "paint steps, and watch them over the sound.";
+
+Tovrin::Layout installedLayout = nullptr;
 } // namespace
+
+void Tovrin::setLayout(Layout layout) {
+    installedLayout = layout;
+}
 
 Tovrin::Tovrin(const clap_host* host, const clap_plugin_descriptor* descriptor)
     : zel::Plugin(host, descriptor, tovrinParams()) {}
@@ -16,6 +22,11 @@ Tovrin::~Tovrin() = default;
 
 std::string_view Tovrin::description() const {
     return kDescription;
+}
+
+void Tovrin::buildView(zel::ui::View& view) {
+    if (installedLayout != nullptr)
+        installedLayout(*this, view);
 }
 
 void Tovrin::prepare(double sampleRate) {

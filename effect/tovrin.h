@@ -9,12 +9,14 @@
 
 namespace orv {
 
-// Defined beside the editor layout; true in every build that has one.
-extern const bool kLayoutLinked;
-
 // The volume shaper: a stereo effect with a sidechain input.
 class Tovrin final : public zel::Plugin {
 public:
+    // Fills the View with the effect's sections. The module installs it beside the editor factory, so the
+    // effect itself links without any editor code; with none installed the effect adds no widgets.
+    using Layout = void (*)(Tovrin& effect, zel::ui::View& view);
+    static void setLayout(Layout layout);
+
     Tovrin(const clap_host* host, const clap_plugin_descriptor* descriptor);
     ~Tovrin() override;
 
@@ -41,6 +43,10 @@ public:
     // -1 while the shape does not move.
     double playheadPhase() const { return engine.playheadPhase(); }
     const DisplayCapture& displayCapture() const { return capture; }
+
+    // The shape editor's Draw mode. It lives here so that it outlasts widget rebuilds and a closed editor;
+    // it is not saved.
+    bool drawMode = false;
 
 private:
     PatternBank bank;

@@ -53,13 +53,11 @@ constexpr std::array<ParamDescriptor, kParamCount> kParams{
     percent(kSwing, "swing", "Swing", 0.0,
             "Pushes every second step late. A little gives a gate a groove, a lot a shuffle."),
     percent(kSmooth, "smooth", "Smooth", 10.0,
-            "Softens sharp edges in the shape. Low keeps a gate tight, high rounds it into a swell. Raise it "
-            "if a "
-            "hard gate clicks."),
+            "Softens sharp edges in the shape. Low keeps a gate tight, high rounds it into a swell. "
+            "Raise it if a hard gate clicks."),
     choice(kRate, "rate", "Rate", kRateLabels, 4.0,
-           "How long one round of the shape lasts: bars (B) or note values. 1/4 pumps on every beat of a "
-           "kick on "
-           "the floor."),
+           "How long one round of the shape lasts: bars (B) or note values. "
+           "1/4 pumps on every beat of a kick on the floor."),
     choice(kTiming, "timing", "Timing", kTimingLabels, 0.0,
            "Straight, Triplet or Dotted note values with the song. Free ignores the song and runs at Speed."),
     ParamDescriptor{
@@ -78,9 +76,8 @@ constexpr std::array<ParamDescriptor, kParamCount> kParams{
     choice(kSwitch, "switch", "Switch", kSwitchLabels, 1.0,
            "When another pattern takes over: at once, or at the next bar so it stays in time."),
     choice(kTrigger, "trigger", "Trigger", kTriggerLabels, 0.0,
-           "Off: the shape follows the song. Input or Sidechain: each hit there starts one round, then it "
-           "waits, "
-           "so a pump follows a kick that is not on the grid."),
+           "Off: the shape follows the song. Input or Sidechain: each hit there starts one round, "
+           "then it waits, so a pump follows a kick that is not on the grid."),
     ParamDescriptor{
         .id = kThreshold,
         .key = "threshold",

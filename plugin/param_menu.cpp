@@ -1,5 +1,7 @@
 #include "plugin/param_menu.h"
 
+#include "plugin/clap_helpers.h"
+
 #include <string>
 
 namespace zel {
@@ -94,11 +96,7 @@ bool MenuBuilder::addItemCallback(const clap_context_menu_builder* builder,
                                   clap_context_menu_item_kind_t kind, const void* data) noexcept {
     if (builder == nullptr || builder->ctx == nullptr)
         return false;
-    try {
-        return static_cast<MenuBuilder*>(builder->ctx)->addItem(kind, data);
-    } catch (...) {
-        return false;
-    }
+    return orFailure(false, [&] { return static_cast<MenuBuilder*>(builder->ctx)->addItem(kind, data); });
 }
 
 bool MenuBuilder::supportsCallback(const clap_context_menu_builder*,

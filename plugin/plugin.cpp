@@ -1,4 +1,5 @@
 #include "plugin/plugin.h"
+#include "plugin/clap_helpers.h"
 #include "plugin/presets_extension.h"
 
 #include <algorithm>
@@ -13,15 +14,6 @@ namespace {
 EditorFactory& installedEditorFactory() {
     static EditorFactory factory = nullptr;
     return factory;
-}
-
-// Cuts to capacity - 1 characters and terminates.
-void copyString(char* destination, size_t capacity, std::string_view source) {
-    if (capacity == 0)
-        return;
-    const size_t length = std::min(source.size(), capacity - 1);
-    std::memcpy(destination, source.data(), length);
-    destination[length] = '\0';
 }
 
 bool sameRange(const ParamDescriptor& a, const ParamDescriptor& b) {
@@ -279,9 +271,11 @@ bool Plugin::clapActivate(const clap_plugin* plugin, double sampleRate, uint32_t
     const auto* latency = static_cast<const clap_host_latency*>(self->hostExtension(CLAP_EXT_LATENCY));
     if (latency && latency->changed)
         latency->changed(self->host);
-    self->prepare(sampleRate);
-    self->active = true;
-    return true;
+    self->active = orFailure(false, [&] {
+        self->prepare(sampleRate);
+        return true;
+    });
+    return self->active;
 }
 
 void Plugin::clapDeactivate(const clap_plugin* plugin) noexcept {
@@ -458,8 +452,10 @@ bool Plugin::paramsValueToText(const clap_plugin* plugin, clap_id id, double val
     const ParamDescriptor* d = self->findParam(id);
     if (d == nullptr || capacity == 0 || buffer == nullptr)
         return false;
-    copyString(buffer, capacity, self->formatParam(*d, value));
-    return true;
+    return orFailure(false, [&] {
+        copyString(buffer, capacity, self->formatParam(*d, value));
+        return true;
+    });
 }
 
 bool Plugin::paramsTextToValue(const clap_plugin* plugin, clap_id id, const char* text,
@@ -468,7 +464,8 @@ bool Plugin::paramsTextToValue(const clap_plugin* plugin, clap_id id, const char
     const ParamDescriptor* d = self->findParam(id);
     if (d == nullptr || text == nullptr)
         return false;
-    const std::optional<double> value = self->parseParam(*d, text);
+    const std::optional<double> value =
+        orFailure(std::optional<double>(), [&] { return self->parseParam(*d, text); });
     if (!value)
         return false;
     *out = *value;
@@ -500,7 +497,7 @@ bool Plugin::guiGetPreferredApi(const clap_plugin*, const char** api, bool* isFl
 }
 
 bool Plugin::guiCreate(const clap_plugin* plugin, const char*, bool) noexcept {
-    return fromClap(plugin)->createEditor();
+    return orFailure(false, [&] { return fromClap(plugin)->createEditor(); });
 }
 
 void Plugin::guiDestroy(const clap_plugin* plugin) noexcept {
@@ -554,15 +551,17 @@ bool Plugin::guiSetSize(const clap_plugin* plugin, uint32_t width, uint32_t heig
     Plugin* self = fromClap(plugin);
     if (!self->editor)
         return false;
-    return self->editor->setSize(static_cast<int>(std::min<uint32_t>(width, INT32_MAX)),
-                                 static_cast<int>(std::min<uint32_t>(height, INT32_MAX)));
+    return orFailure(false, [&] {
+        return self->editor->setSize(static_cast<int>(std::min<uint32_t>(width, INT32_MAX)),
+                                     static_cast<int>(std::min<uint32_t>(height, INT32_MAX)));
+    });
 }
 
 bool Plugin::guiSetParent(const clap_plugin* plugin, const clap_window* window) noexcept {
     Plugin* self = fromClap(plugin);
     if (!self->editor || window == nullptr)
         return false;
-    return self->editor->attach(static_cast<uintptr_t>(window->x11));
+    return orFailure(false, [&] { return self->editor->attach(static_cast<uintptr_t>(window->x11)); });
 }
 
 bool Plugin::guiSetTransient(const clap_plugin*, const clap_window*) noexcept {
@@ -584,8 +583,14 @@ bool Plugin::guiHide(const clap_plugin* plugin) noexcept {
 }
 
 void Plugin::timerOnTimer(const clap_plugin* plugin, clap_id) noexcept {
-    if (Editor* e = fromClap(plugin)->editor.get())
+    Editor* e = fromClap(plugin)->editor.get();
+    if (e == nullptr)
+        return;
+    // A frame that fails is skipped; the next tick draws again.
+    orFailure(false, [&] {
         e->tick();
+        return true;
+    });
 }
 
 } // namespace zel

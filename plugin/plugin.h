@@ -78,7 +78,7 @@ public:
     static EditorFactory editorFactory();
     Editor* editorWindow() const { return editor.get(); }
 
-    // ---- Parameters (Part of the value store; safe on the audio thread).
+    // ---- Parameters (the value store; safe on the audio thread).
     ParamValues& paramValues() { return values; }
     const ParamValues& paramValues() const { return values; }
     std::span<const ParamDescriptor> paramTable() const { return values.descriptors(); }

@@ -1,4 +1,5 @@
 // The plug-in's state text: the host's "clap.state", presets by name, and what a load applies.
+#include "plugin/clap_helpers.h"
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
 
@@ -10,22 +11,14 @@ namespace zel {
 
 namespace {
 
-constexpr float kDefaultGlow = 0.5f;
-constexpr float kDefaultTrails = 0.2f;
-constexpr std::array<float, 3> kGlowSteps{0.0f, 0.5f, 1.0f};
-constexpr std::array<float, 3> kTrailSteps{0.0f, 0.2f, 0.7f};
 constexpr int64_t kStreamChunk = 4096;
 // Far beyond any screen; keeps a corrupt size from overflowing the pixel arithmetic.
 constexpr double kMaxEditorSide = 16384.0;
 
-// The nearest step; a tie goes to the lower one.
+// The nearest step; limited first, so values beyond a float's range still find the end they lie past.
 float nearestStep(double value, const std::array<float, 3>& steps) {
     const float v = static_cast<float>(std::clamp<double>(value, steps.front(), steps.back()));
-    float best = steps.front();
-    for (float step : steps)
-        if (std::fabs(v - step) < std::fabs(v - best))
-            best = step;
-    return best;
+    return steps[settingIndex(v, steps)];
 }
 
 // Sizes that are not above 0 say nothing about the window, so they leave what was noted before.
@@ -76,7 +69,7 @@ void applyRead(Plugin& plugin, const ReadState& read) {
         else if (n.key == "ui.glow")
             plugin.display.glow = nearestStep(n.value, kGlowSteps);
         else if (n.key == "ui.trails")
-            plugin.display.trails = nearestStep(n.value, kTrailSteps);
+            plugin.display.trails = nearestStep(n.value, kTrailsSteps);
     }
     applyEditorSize(plugin, width, height);
     plugin.rescanParams(CLAP_PARAM_RESCAN_VALUES);
@@ -89,7 +82,8 @@ std::vector<NumberEntry> frameworkNumbers(const Plugin& plugin) {
         numbers.push_back({"ui.width", size.w});
         numbers.push_back({"ui.height", size.h});
     }
-    if (plugin.display.glow != kDefaultGlow || plugin.display.trails != kDefaultTrails) {
+    const DisplaySettings defaults;
+    if (plugin.display.glow != defaults.glow || plugin.display.trails != defaults.trails) {
         numbers.push_back({"ui.glow", plugin.display.glow});
         numbers.push_back({"ui.trails", plugin.display.trails});
     }
@@ -212,7 +206,7 @@ bool Plugin::savePreset(std::string_view name) {
 bool Plugin::stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept {
     if (stream == nullptr || stream->write == nullptr)
         return false;
-    try {
+    return orFailure(false, [&] {
         const std::string text = fromClap(plugin)->stateText();
         size_t written = 0;
         while (written < text.size()) {
@@ -222,15 +216,13 @@ bool Plugin::stateSave(const clap_plugin* plugin, const clap_ostream* stream) no
             written += std::min(static_cast<size_t>(n), text.size() - written);
         }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool Plugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept {
     if (stream == nullptr || stream->read == nullptr)
         return false;
-    try {
+    return orFailure(false, [&] {
         std::string text;
         std::array<char, kStreamChunk> chunk;
         for (;;) {
@@ -242,9 +234,7 @@ bool Plugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream) no
             text.append(chunk.data(), std::min(static_cast<size_t>(n), chunk.size()));
         }
         return fromClap(plugin)->loadStateText(text);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 } // namespace zel

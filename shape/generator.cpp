@@ -10,6 +10,15 @@ namespace zel {
 namespace {
 
 constexpr std::array<std::uint64_t, 3> kDiceStepCounts = {8, 16, 32};
+// A step is open with a chance from kOpenChance (complexity 0) to twice that (complexity 1).
+constexpr float kOpenChance = 0.35f;
+// Extra points between the two ends at complexity 1.
+constexpr float kMaxInnerPoints = 7.0f;
+// An interior point moves by at most half of this share of the spacing either way, so the points stay in
+// order.
+constexpr float kJitterShare = 0.5f;
+// Bends are drawn from -kBendSpread / 2 to kBendSpread / 2.
+constexpr float kBendSpread = 1.5f;
 constexpr float kFlipChance = 0.2f;
 constexpr float kNudge = 0.15f;
 
@@ -19,10 +28,11 @@ float uniform(std::mt19937& generator) {
 }
 
 void rollSteps(Shape& shape, std::mt19937& generator, float complexity) {
+    const float counts = static_cast<float>(kDiceStepCounts.size());
     auto choice =
-        std::min<std::size_t>(static_cast<std::size_t>(complexity * 3.0f), kDiceStepCounts.size() - 1);
+        std::min<std::size_t>(static_cast<std::size_t>(complexity * counts), kDiceStepCounts.size() - 1);
     shape.stepCount = kDiceStepCounts[choice];
-    float openChance = complexity * 0.35f + 0.35f;
+    float openChance = complexity * kOpenChance + kOpenChance;
     for (std::size_t i = 0; i < shape.stepCount; ++i) {
         shape.levels[i] = openChance > uniform(generator) ? 1.0f : 0.0f;
     }
@@ -30,7 +40,7 @@ void rollSteps(Shape& shape, std::mt19937& generator, float complexity) {
 }
 
 void rollCurve(Shape& shape, std::mt19937& generator, float complexity) {
-    shape.pointCount = static_cast<std::uint64_t>(std::round(complexity * 7.0f)) + 2;
+    shape.pointCount = static_cast<std::uint64_t>(std::round(complexity * kMaxInnerPoints)) + 2;
     std::size_t last = shape.pointCount - 1;
     float spacing = 1.0f / static_cast<float>(last);
     for (std::size_t i = 0; i <= last; ++i) {
@@ -39,10 +49,9 @@ void rollCurve(Shape& shape, std::mt19937& generator, float complexity) {
         float bend = uniform(generator);
         float x = static_cast<float>(i) * spacing;
         if (i > 0 && i < last) {
-            // At most a quarter of the spacing, so the points stay in order.
-            x += (jitter - 0.5f) * spacing * 0.5f;
+            x += (jitter - 0.5f) * spacing * kJitterShare;
         }
-        shape.points[i] = ShapePoint{x, height, (bend - 0.5f) * 1.5f};
+        shape.points[i] = ShapePoint{x, height, (bend - 0.5f) * kBendSpread};
     }
     shape.points[0].x = 0.0f;
     shape.points[last] = ShapePoint{1.0f, shape.points[0].y, 0.0f}; // loops without a jump

@@ -1,7 +1,7 @@
 #include "ui/controls.h"
 
-#include "ui/draw.h"
 #include "plugin/number_text.h"
+#include "ui/draw.h"
 #include "ui/view.h"
 
 #include <nanovg.h>

@@ -5,14 +5,7 @@
 #include <algorithm>
 
 namespace zel::ui {
-namespace {
-
-NVGcolor withAlpha(NVGcolor colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
-} // namespace
+namespace {} // namespace
 
 void setFont(NVGcontext* ctx, const char* font, float size) {
     nvgFontFace(ctx, font);
@@ -109,6 +102,17 @@ void drawStatusLight(NVGcontext* ctx, Point centre, bool lit) {
     nvgCircle(ctx, centre.x, centre.y, 4.0f);
     nvgFillColor(ctx, lit ? accentColour() : shadeColour());
     nvgFill(ctx);
+}
+
+void drawCaret(NVGcontext* ctx, float textEnd, float top, float height) {
+    nvgBeginPath(ctx);
+    nvgRect(ctx, textEnd + 1.0f, top, 1.0f, height);
+    nvgFillColor(ctx, accentColour());
+    nvgFill(ctx);
+}
+
+float litAlpha(float glow) {
+    return (glow * 0.6f + 0.4f) * 0.8f;
 }
 
 void strokeWithGlow(NVGcontext* ctx, NVGcolor colour, float width, float amount) {

@@ -31,6 +31,9 @@ inline constexpr TextStyle kValueStyle{"mono", 12.0f, 0.0f, false};
 inline constexpr TextStyle kHeaderStyle{"mono-medium", 14.0f, 2.0f, true};
 inline constexpr TextStyle kBodyStyle{"text", 13.0f, 0.0f, false, 1.4f};
 inline constexpr float kBodyWrapWidth = 246.0f;
+// Text fields (the preset name, the browser's search): corner radius and cursor height.
+inline constexpr float kFieldRadius = 3.0f;
+inline constexpr float kCaretHeight = 12.0f;
 
 // The one place where a font and its size are chosen: size is the em size in logical pixels.
 void setFont(NVGcontext* ctx, const char* font, float size);
@@ -53,6 +56,11 @@ float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const c
                NVGcolor colour, int align, float spacing = 0.0f);
 float textWidth(NVGcontext* ctx, std::string_view text, const char* font, float size, float spacing = 0.0f);
 void drawStatusLight(NVGcontext* ctx, Point centre, bool lit);
+// The text cursor of an edit: a 1 px accent bar one pixel after the text's end.
+void drawCaret(NVGcontext* ctx, float textEnd, float top, float height);
+// How opaque the stage's lit marks (the trace's edge, the shape's playhead) are at a glow amount from 0 to
+// 1: faint without glow, strong at full.
+float litAlpha(float glow);
 // Strokes the current path with a halo: two wide faint strokes under the line when amount > 0.
 void strokeWithGlow(NVGcontext* ctx, NVGcolor colour, float width, float amount);
 

@@ -1,7 +1,7 @@
 #include "ui/glyph.h"
 
-#include "ui/draw.h"
 #include "plugin/number_text.h"
+#include "ui/draw.h"
 
 #include <initializer_list>
 #include <utility>

@@ -1,8 +1,8 @@
+#include "plugin/number_text.h"
 #include "plugin/plugin.h"
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/glyph.h"
-#include "plugin/number_text.h"
 #include "ui/view.h"
 
 #include <array>
@@ -16,6 +16,12 @@ constexpr float kHelpKeyWidth = 32.0f;
 constexpr float kZoomKeyWidth = 56.0f;
 constexpr float kMarkSize = 24.0f;
 constexpr float kEmblemSize = 16.0f;
+// Between the mark and the titles, and between the maker's and the product's name.
+constexpr float kTitleGap = 10.0f;
+// The names sit this far above the header's middle, the version line this far below it.
+constexpr float kNameRise = 6.0f;
+constexpr float kCreditDrop = 9.0f;
+constexpr float kCreditSize = 9.0f;
 constexpr std::array<double, 4> kZoomSteps{0.75, 1.0, 1.5, 2.0};
 constexpr const char* kMakerMark = "VEMKO";
 constexpr NVGcolor kEmblemColour = colours::rgb(243, 126, 99);
@@ -101,12 +107,12 @@ void Header::draw(NVGcontext* ctx) {
     float s = kEmblemSize;
     if (!plugin.logo.empty()) {
         s = kMarkSize;
-        glyph::drawGlyph(ctx, {bounds.x + kEdgeMargin, m - 12.0f, kMarkSize, kMarkSize}, plugin.logo,
-                         accentColour(), 0.5f);
+        glyph::drawGlyph(ctx, {bounds.x + kEdgeMargin, m - kMarkSize / 2.0f, kMarkSize, kMarkSize},
+                         plugin.logo, accentColour(), 0.5f);
     } else {
-        drawEmblem(ctx, bounds.x + kEdgeMargin, m - 8.0f, kEmblemSize);
+        drawEmblem(ctx, bounds.x + kEdgeMargin, m - kEmblemSize / 2.0f, kEmblemSize);
     }
-    drawTitles(ctx, bounds.x + kEdgeMargin + s + 10.0f, m);
+    drawTitles(ctx, bounds.x + kEdgeMargin + s + kTitleGap, m);
 
     const Rect help = helpKeyRect();
     const Rect zoom = zoomKeyRect();
@@ -116,12 +122,13 @@ void Header::draw(NVGcontext* ctx) {
 
 void Header::drawTitles(NVGcontext* ctx, float x, float middle) const {
     const TextStyle& style = kHeaderStyle;
-    const float mark = drawText(ctx, x, middle - 6.0f, kMakerMark, style.font, style.size, colours::kTextDim,
+    const float names = middle - kNameRise;
+    const float mark = drawText(ctx, x, names, kMakerMark, style.font, style.size, colours::kTextDim,
                                 kAlignLeftMiddle, style.spacing);
-    drawText(ctx, x + mark + 10.0f, middle - 6.0f, toUpper(productName), style.font, style.size, inkColour(),
+    drawText(ctx, x + mark + kTitleGap, names, toUpper(productName), style.font, style.size, inkColour(),
              kAlignLeftMiddle, style.spacing);
-    drawText(ctx, x, middle + 9.0f, toUpper(creditLine(plugin)), kValueStyle.font, 9.0f, colours::kTextDim,
-             kAlignLeftMiddle, 1.0f);
+    drawText(ctx, x, middle + kCreditDrop, toUpper(creditLine(plugin)), kValueStyle.font, kCreditSize,
+             colours::kTextDim, kAlignLeftMiddle, 1.0f);
 }
 
 void Header::mouseDown(Point p, bool) {

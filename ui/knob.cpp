@@ -16,6 +16,8 @@ constexpr float kTrackRadius = 24.0f - 1.75f;
 constexpr float kTrackWidth = 3.5f;
 constexpr float kCapRadius = 15.0f;
 constexpr float kMinBoxWidth = 36.0f;
+// The typed value's line: the selection behind it and the cursor after it.
+constexpr float kEditLineHeight = 14.0f;
 constexpr double kDragRange = 220.0;      // pixels for the whole range
 constexpr double kFineDragRange = 1400.0; // with Shift or Ctrl
 constexpr double kWheelStep = 0.02;
@@ -120,19 +122,16 @@ void Knob::drawEditField(NVGcontext* ctx, Rect b) const {
     const std::string& text = editing->text;
     const float width = textWidth(ctx, text, kValueStyle.font, kValueStyle.size);
     const float x0 = std::round(b.x + b.w / 2.0f - width / 2.0f);
-    const float y0 = std::round(b.y + b.h / 2.0f - 7.0f);
+    const float y0 = std::round(b.y + b.h / 2.0f - kEditLineHeight / 2.0f);
     if (editing->selectAll && !text.empty()) {
         nvgBeginPath(ctx);
-        nvgRect(ctx, x0 - 1.0f, y0, width + 2.0f, 14.0f);
+        nvgRect(ctx, x0 - 1.0f, y0, width + 2.0f, kEditLineHeight);
         nvgFillColor(ctx, shadeColour());
         nvgFill(ctx);
     }
     drawText(ctx, x0, b.y + b.h / 2.0f, text, kValueStyle.font, kValueStyle.size, colours::kText,
              kAlignLeftMiddle);
-    nvgBeginPath(ctx);
-    nvgRect(ctx, x0 + width + 1.0f, y0, 1.0f, 14.0f);
-    nvgFillColor(ctx, accentColour());
-    nvgFill(ctx);
+    drawCaret(ctx, x0 + width, y0, kEditLineHeight);
     nvgResetScissor(ctx);
 }
 

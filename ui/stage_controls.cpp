@@ -25,11 +25,6 @@ constexpr const char* kHelpText =
     "Trails: how long what moved stays visible - Off, Short, Long. Each press goes one step on. Freeze holds "
     "the picture, the sound goes on.";
 
-NVGcolor withAlpha(NVGcolor colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
 NVGcolor iconColour(bool lit) {
     return lit ? accentColour() : withAlpha(colours::kTextDim, 0.55f);
 }
@@ -39,16 +34,6 @@ Point centreOf(Rect rect) {
 }
 
 } // namespace
-
-std::size_t settingIndex(float value, const std::array<float, 3>& steps) {
-    std::size_t best = 0;
-    for (std::size_t i = 1; i < steps.size(); ++i) {
-        if (std::fabs(value - steps[i]) < std::fabs(value - steps[best])) {
-            best = i;
-        }
-    }
-    return best;
-}
 
 float nextSetting(float value, const std::array<float, 3>& steps) {
     return steps[(settingIndex(value, steps) + 1) % steps.size()];

@@ -9,11 +9,6 @@
 
 namespace zel::ui {
 
-inline constexpr std::array<float, 3> kGlowSteps = {0.0f, 0.5f, 1.0f};
-inline constexpr std::array<float, 3> kTrailsSteps = {0.0f, 0.2f, 0.7f};
-
-// The step nearest to a stored value, ties going to the lower one.
-std::size_t settingIndex(float value, const std::array<float, 3>& steps);
 // The next step after the one nearest to the value, wrapping to the first.
 float nextSetting(float value, const std::array<float, 3>& steps);
 

@@ -28,6 +28,12 @@ inline constexpr NVGcolor kOverlay = rgb(5, 5, 5, 0.62f);
 
 } // namespace colours
 
+// The colour at another opacity.
+inline NVGcolor withAlpha(NVGcolor colour, float alpha) {
+    colour.a = alpha;
+    return colour;
+}
+
 // 0xRRGGBB to a NanoVG colour, alpha 1.
 NVGcolor themeColour(uint32_t rgb);
 

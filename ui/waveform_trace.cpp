@@ -16,11 +16,6 @@ constexpr float kPlayheadWidth = 1.5f;
 constexpr float kMarkerHalfWidth = 3.5f;
 constexpr float kMarkerHeight = 5.25f;
 
-NVGcolor withAlpha(NVGcolor colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
 bool silent(const orv::CaptureRecord& record) {
     return record.min == 0.0f && record.max == 0.0f && record.phase == kNoPhase;
 }
@@ -136,7 +131,7 @@ void WaveformTrace::drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float 
     bandPath(ctx, area);
     nvgFillColor(ctx, withAlpha(colour, kBandFillAlpha));
     nvgFill(ctx);
-    nvgStrokeColor(ctx, withAlpha(colour, (glow * 0.6f + 0.4f) * 0.8f));
+    nvgStrokeColor(ctx, withAlpha(colour, litAlpha(glow)));
     nvgStrokeWidth(ctx, 1.0f);
     nvgStroke(ctx);
 }

@@ -2,6 +2,10 @@
 #include <cstdint>
 #include <string>
 
+extern "C" {
+#include <pugl/pugl.h>
+}
+
 namespace zel::ui::native {
 
 // The few window-system services the editor needs beyond pugl. `world` is pugl's native world (the X
@@ -31,7 +35,15 @@ private:
 bool windowExists(void* world, uintptr_t window);
 // When `window` holds the keyboard focus, hands it to `parent`.
 void returnFocus(void* world, uintptr_t window, uintptr_t parent);
-// The clipboard's text as UTF-8, or an empty string.
-std::string readClipboardText();
+
+// Pasting text. The clipboard belongs to another program that answers in the view's later events, so a paste
+// is a conversation: `requestPaste` asks the owner which types it has, `acceptTextOffer` (on the view's
+// data-offer event) asks for the text in a UTF-8 type when there is one, and `pastedText` (on the data event)
+// reads it. Without an owner nothing comes back, and nothing waits for an answer.
+void requestPaste(PuglView* view);
+// False when the offer holds no text.
+bool acceptTextOffer(PuglView* view, const PuglDataOfferEvent& offer);
+// The text of a data event, or an empty string when it holds none.
+std::string pastedText(PuglView* view, const PuglDataEvent& data);
 
 } // namespace zel::ui::native

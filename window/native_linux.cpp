@@ -1,6 +1,10 @@
 #include "window/native.h"
 
 #include <X11/Xlib.h>
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string_view>
 
 namespace zel::ui::native {
 namespace {
@@ -19,6 +23,27 @@ int countError(Display* display, XErrorEvent* event) {
     }
     // Another connection of the process (the host's own): its errors are not ours to swallow.
     return outerHandler(display, event);
+}
+
+// The text types in the order they are preferred, as pugl names them: it reports the owner's MIME types as
+// they are and its UTF8_STRING as "text/plain". The owner's older STRING and TEXT types it does not report.
+constexpr std::array<std::string_view, 2> kTextTypes{"text/plain;charset=utf-8", "text/plain"};
+
+// Types compare without regard to case ("text/plain;charset=UTF-8" is common).
+bool sameType(std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+}
+
+std::optional<uint32_t> textTypeIndex(PuglView* view) {
+    const uint32_t count = puglGetNumClipboardTypes(view);
+    for (const std::string_view wanted : kTextTypes) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const char* type = puglGetClipboardType(view, i);
+            if (type != nullptr && sameType(type, wanted))
+                return i;
+        }
+    }
+    return std::nullopt;
 }
 
 Display* asDisplay(void* world) {
@@ -80,9 +105,24 @@ void returnFocus(void* world, uintptr_t window, uintptr_t parent) {
         XSetInputFocus(display, static_cast<Window>(parent), RevertToParent, CurrentTime);
 }
 
-std::string readClipboardText() {
-    // Reading the X selection needs a conversation through the event loop; pasting is not offered here yet.
-    return {};
+void requestPaste(PuglView* view) {
+    if (view != nullptr)
+        puglPaste(view);
+}
+
+bool acceptTextOffer(PuglView* view, const PuglDataOfferEvent& offer) {
+    const std::optional<uint32_t> index = view != nullptr ? textTypeIndex(view) : std::nullopt;
+    if (!index)
+        return false;
+    return puglAcceptOffer(view, &offer, *index) == PUGL_SUCCESS;
+}
+
+std::string pastedText(PuglView* view, const PuglDataEvent& data) {
+    size_t length = 0;
+    const void* bytes = view != nullptr ? puglGetClipboard(view, data.typeIndex, &length) : nullptr;
+    if (bytes == nullptr)
+        return {};
+    return std::string(static_cast<const char*>(bytes), length);
 }
 
 } // namespace zel::ui::native

@@ -205,8 +205,7 @@ void Window::setScale(double zoom) {
 }
 
 void Window::acceptFiles() {
-    // Files dragged from the desktop would arrive through the XDND protocol, which this layer does not speak
-    // yet; no widget of the editor takes files anyway.
+    // Nothing to set up: without a drop target on the window, the desktop's drags pass it by as refused.
 }
 
 void Window::tick() {
@@ -222,6 +221,7 @@ void Window::tick() {
     puglUpdate(puglWorld, 0.0);
     ++tickCount;
     checkFocus();
+    forgetEndedPaste();
 
     if (plugin.viewRevision() != builtRevision) {
         view.reset(view.size);
@@ -242,6 +242,8 @@ void Window::tick() {
 // ---- Widgets and frames.
 
 void Window::buildWidgets() {
+    // A rebuild ends any text edit, and with it a paste on its way.
+    pasteTarget = nullptr;
     builtRevision = plugin.viewRevision();
     const float w = view.size.w;
     const float h = view.size.h;
@@ -410,6 +412,12 @@ void Window::handleEvent(const PuglEvent& event) {
         dirty = true;
         motion(event.motion);
         break;
+    case PUGL_DATA_OFFER:
+        pasteOffered(event.offer);
+        break;
+    case PUGL_DATA:
+        pasteArrived(event.data);
+        break;
     case PUGL_SCROLL:
         dirty = true;
         view.wheel(logical(event.scroll.x, event.scroll.y), static_cast<float>(event.scroll.dy),
@@ -418,6 +426,7 @@ void Window::handleEvent(const PuglEvent& event) {
     default:
         return;
     }
+    forgetEndedPaste();
     handFocusBack();
 }
 
@@ -496,7 +505,7 @@ void Window::keyPress(const PuglKeyEvent& event) {
         return;
     }
     if (ctrl && letter == 'v') {
-        view.typeText(native::readClipboardText());
+        paste();
         return;
     }
     if (event.key == PUGL_KEY_ESCAPE && !editing && (view.menu != nullptr || view.helpMode)) {
@@ -508,6 +517,41 @@ void Window::keyPress(const PuglKeyEvent& event) {
         return;
     if (const auto command = keyCommand(event.key))
         view.key(*command);
+}
+
+// ---- Pasting: the clipboard's answer comes in later events.
+
+void Window::paste() {
+    if (view.editWidget == nullptr)
+        return;
+    pasteTarget = view.editWidget;
+    native::requestPaste(puglView);
+}
+
+void Window::forgetEndedPaste() {
+    // Edits end and start only in event handling and ticks, which call this in between: a paste that
+    // outlived its edit is never taken for a paste of the next edit of the same widget.
+    if (!view.textEditRunning())
+        pasteTarget = nullptr;
+}
+
+void Window::pasteOffered(const PuglDataOfferEvent& offer) {
+    if (pasteTarget == nullptr || pasteTarget != view.editWidget) {
+        pasteTarget = nullptr;
+        return;
+    }
+    if (!native::acceptTextOffer(puglView, offer))
+        pasteTarget = nullptr;
+}
+
+void Window::pasteArrived(const PuglDataEvent& data) {
+    const bool sameEdit = pasteTarget != nullptr && pasteTarget == view.editWidget;
+    pasteTarget = nullptr;
+    if (!sameEdit)
+        return;
+    dirty = true;
+    // Filtered as typed text: printable characters only, no line breaks, cut at the edit's length.
+    view.typeText(native::pastedText(puglView, data));
 }
 
 // ---- Keyboard focus.

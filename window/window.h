@@ -40,7 +40,8 @@ public:
     bool setSize(int w, int h) override;
     void setScale(double zoom) override;
     void tick() override;
-    // File drops on the editor; not offered by this platform layer yet.
+    // File drops on the editor. No widget of this editor takes files, and pugl speaks no drag protocol on
+    // X11, so the window advertises none and the desktop refuses every drag over it.
     void acceptFiles();
 
     // The screenshot mode.
@@ -67,6 +68,10 @@ private:
     void buttonRelease(const PuglButtonEvent& event);
     void motion(const PuglMotionEvent& event);
     void keyPress(const PuglKeyEvent& event);
+    void paste();
+    void forgetEndedPaste();
+    void pasteOffered(const PuglDataOfferEvent& offer);
+    void pasteArrived(const PuglDataEvent& data);
     Point logical(double x, double y) const;
     bool inGrip(Point p) const;
     void* nativeWorld() const;
@@ -104,6 +109,9 @@ private:
     Point resizeOffset;
     bool focusTaken = false;
     BrowserState browser;
+    // The edited widget that asked for the clipboard's text, until the text arrives; an answer that comes
+    // after its edit has ended is dropped rather than typed into another edit.
+    const Widget* pasteTarget = nullptr;
 
     // X11 tells an embedded view nothing about its focus or about the host destroying its window, so the
     // window asks: whether it held the focus at the last tick, the host's window it lives in, whether a

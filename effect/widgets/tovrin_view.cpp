@@ -1,14 +1,18 @@
 // The effect's editor layout: the Shape section on top and four sections in a row below it. Every rectangle
 // follows from the View's size, so a resize rebuilds the widgets at new places.
+#include "effect/widgets/tovrin_view.h"
+
 #include "effect/tovrin.h"
+#include "shape/widgets/shape_editor.h"
+#include "shape/widgets/shape_host.h"
+#include "shape/widgets/shape_keys.h"
 #include "ui/controls.h"
+#include "ui/stage.h"
+#include "ui/stage_controls.h"
 #include "ui/view.h"
+#include "ui/waveform_trace.h"
 
 namespace orv {
-
-// The editor library comes before the effect's on the module's link line, so the linker would pass over this
-// file before anything asks for the layout; the entry reads this flag to keep it in.
-extern const bool kLayoutLinked = true;
 
 namespace {
 
@@ -20,7 +24,13 @@ using zel::ui::kKeyHeight;
 using zel::ui::kKnobHeight;
 using zel::ui::Knob;
 using zel::ui::Rect;
+using zel::ui::ShapeEditor;
+using zel::ui::ShapeHost;
+using zel::ui::ShapeKeys;
+using zel::ui::Stage;
+using zel::ui::StageControls;
 using zel::ui::View;
+using zel::ui::WaveformTrace;
 
 constexpr float kMargin = 16.0f;
 constexpr float kShapeTop = 64.0f;
@@ -34,6 +44,7 @@ constexpr float kTriggerFromRight = 352.0f;
 constexpr float kTriggerWidth = 216.0f;
 constexpr float kOutputFromRight = 120.0f;
 constexpr float kOutputWidth = 104.0f;
+constexpr float kShapeKeysWidth = 264.0f;
 constexpr float kPatternLeft = 280.0f;
 constexpr float kPatternWidth = 232.0f;
 constexpr float kCopyLeft = 520.0f;
@@ -42,6 +53,7 @@ constexpr float kSecondRow = 40.0f;   // a row of keys and its gap
 constexpr float kThirdRow = 80.0f;    // two rows of keys and their gaps
 constexpr float kKnobBottom = 171.0f; // where the third row's knob ends
 constexpr int kFeelKnobs = 4;
+constexpr double kRoundsShown = 1.0; // the stage's width is one round of the shape
 constexpr const char* kCopyHelp =
     "Copies this pattern onto the next one and goes there, to make a variation.";
 
@@ -49,13 +61,32 @@ Rect addField(View& view, Rect bounds, const char* title, int number) {
     return view.add<Field>(bounds, title, number)->contentRect();
 }
 
+// The shape widgets reach the selected pattern only through these functions, so a pattern switch needs no
+// rebuild.
+ShapeHost shapeHost(Tovrin& effect) {
+    return ShapeHost{[&effect]() -> zel::Shape& { return effect.currentShape(); },
+                     [&effect] { effect.publishCurrent(); }, [&effect] { return effect.playheadPhase(); },
+                     [&effect] { return effect.drawMode; }};
+}
+
+// The stage under the shape editor, and the stage controls over both, all on the rectangle under the row of
+// keys.
+void addStageAndEditor(View& view, Tovrin& effect, Rect area) {
+    view.add<Stage>(view, area, effect.display)->addTrace<WaveformTrace>(effect.displayCapture(), [] {
+        return kRoundsShown;
+    });
+    view.add<ShapeEditor>(area, shapeHost(effect), effect.display);
+    view.add<StageControls>(area, effect.display)->backdrop = true;
+}
+
 void addShapeSection(View& view, Tovrin& effect, float w, float h) {
     const Rect s = addField(view, {kMargin, kShapeTop, w - 2.0f * kMargin, h - kShapeHeightLess}, "Shape", 1);
-    // The Curve/Steps/Draw keys take (s.x, s.y, 264, 32); the stage, the shape editor over it and the stage
-    // controls take the rectangle under the row, (s.x, s.y + 40, s.w, s.h - 40).
+    view.add<ShapeKeys>(Rect{s.x, s.y, kShapeKeysWidth, kKeyHeight}, shapeHost(effect),
+                        [&effect] { effect.drawMode = !effect.drawMode; });
     view.add<Choice>(effect, kPattern, Rect{s.x + kPatternLeft, s.y, kPatternWidth, kKeyHeight});
     view.add<Button>(Rect{s.x + kCopyLeft, s.y, kCopyWidth, kKeyHeight}, "Copy", kCopyHelp,
                      [&effect] { effect.copyPattern(); });
+    addStageAndEditor(view, effect, Rect{s.x, s.y + kSecondRow, s.w, s.h - kSecondRow});
 }
 
 // Returns the width of a small knob, which the Time section shares.
@@ -97,15 +128,15 @@ void addOutputSection(View& view, Tovrin& effect, float top, float w, float time
 
 } // namespace
 
-void Tovrin::buildView(zel::ui::View& view) {
+void buildTovrinView(Tovrin& effect, zel::ui::View& view) {
     const float w = view.size.w;
     const float h = view.size.h;
     const float bottomRow = h - kBottomRowOffset;
-    addShapeSection(view, *this, w, h);
-    const float knobWidth = addFeelSection(view, *this, bottomRow);
-    const float timeTop = addTimeSection(view, *this, bottomRow, w, knobWidth);
-    addTriggerSection(view, *this, bottomRow, w);
-    addOutputSection(view, *this, bottomRow, w, timeTop);
+    addShapeSection(view, effect, w, h);
+    const float knobWidth = addFeelSection(view, effect, bottomRow);
+    const float timeTop = addTimeSection(view, effect, bottomRow, w, knobWidth);
+    addTriggerSection(view, effect, bottomRow, w);
+    addOutputSection(view, effect, bottomRow, w, timeTop);
 }
 
 } // namespace orv

@@ -23,8 +23,6 @@ constexpr std::array<std::string_view, PresetBar::kPartCount> kPartLabels{"<", "
 // The name field starts this far right of the bar's left edge: the previous key and its gap.
 constexpr float kNameFieldStart = 36.0f;
 constexpr float kNameInset = 8.0f;
-constexpr float kFieldRadius = 3.0f;
-constexpr float kCaretHeight = 12.0f;
 constexpr float kTriangleInset = 12.0f;
 constexpr float kTriangleHalfWidth = 4.0f;
 constexpr float kTriangleHalfHeight = 2.0f;
@@ -202,10 +200,7 @@ void PresetBar::drawEdit(NVGcontext* ctx, Rect field) const {
     const float middle = middleOf(field);
     const float width = drawText(ctx, field.x + kNameInset, middle, editing->text, kValueStyle.font,
                                  kValueStyle.size, colours::kText, kAlignLeftMiddle);
-    nvgBeginPath(ctx);
-    nvgRect(ctx, field.x + kNameInset + width + 1.0f, middle - kCaretHeight / 2.0f, 1.0f, kCaretHeight);
-    nvgFillColor(ctx, accentColour());
-    nvgFill(ctx);
+    drawCaret(ctx, field.x + kNameInset + width, middle - kCaretHeight / 2.0f, kCaretHeight);
 }
 
 // The name is not shortened: a long one is cut off at the field's edge and may run under the triangle.

@@ -14,14 +14,12 @@ namespace zel::ui {
 namespace {
 
 constexpr float kPanelRadius = 4.0f;
-constexpr float kFieldRadius = 3.0f;
 constexpr float kRowRadius = 3.0f;
 constexpr float kTextInset = 8.0f;   // search text and headings from their left edge
 constexpr float kStarWidth = 24.0f;  // a row's star and the press area that toggles it
 constexpr float kStarCentre = 12.0f; // from a row's left edge
 constexpr float kChipStarCentre = 17.5f;
 constexpr float kChipLabelStart = 29.0f;
-constexpr float kCaretHeight = 12.0f;
 constexpr float kCurrentRowAlpha = 0.16f;
 constexpr float kPlainStarAlpha = 0.5f;
 
@@ -43,11 +41,6 @@ void fillRect(NVGcontext* ctx, Rect r, NVGcolor colour) {
     nvgRect(ctx, r.x, r.y, r.w, r.h);
     nvgFillColor(ctx, colour);
     nvgFill(ctx);
-}
-
-NVGcolor withAlpha(NVGcolor colour, float alpha) {
-    colour.a = alpha;
-    return colour;
 }
 
 } // namespace
@@ -279,7 +272,7 @@ void PresetBrowser::drawSearch(NVGcontext* ctx, const BrowserGeometry& g) const 
     else
         drawLabel(ctx, x, y, kSearchPlaceholder, colours::kGrip, kAlignLeftMiddle);
     if (editing != nullptr)
-        fillRect(ctx, {x + width + 1.0f, y - kCaretHeight / 2.0f, 1.0f, kCaretHeight}, accentColour());
+        drawCaret(ctx, x + width, y - kCaretHeight / 2.0f, kCaretHeight);
     nvgRestore(ctx);
 }
 

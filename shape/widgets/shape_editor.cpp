@@ -309,8 +309,7 @@ void ShapeEditor::drawPlayhead(NVGcontext* ctx) const {
     }
     const float x = std::min(static_cast<float>(phase), 1.0f);
     const Point at = toScreen(x, shape().valueAt(x));
-    NVGcolor colour = accentColour();
-    colour.a = (*glow * 0.6f + 0.4f) * 0.8f;
+    const NVGcolor colour = withAlpha(accentColour(), litAlpha(*glow));
     nvgBeginPath(ctx);
     nvgCircle(ctx, at.x, at.y, kPlayheadRadius);
     useAdditiveBlending(ctx);

@@ -5,10 +5,12 @@
 #include <X11/keysym.h>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
+#include <numbers>
 #include <sstream>
 #include <stdexcept>
 #include <thread>
@@ -52,6 +54,33 @@ struct OneValueEvent {
                                return &static_cast<OneValueEvent*>(l->ctx)->event.header;
                            }};
 };
+
+clap_input_events noInput() {
+    return clap_input_events{
+        nullptr, [](const clap_input_events*) -> uint32_t { return 0; },
+        [](const clap_input_events*, uint32_t) -> const clap_event_header* { return nullptr; }};
+}
+
+clap_beattime beatTime(double beats) {
+    return static_cast<clap_beattime>(std::llround(beats * static_cast<double>(CLAP_BEATTIME_FACTOR)));
+}
+
+// The transport at a song position, in 4/4 at the host's tempo.
+clap_event_transport transportAt(double beats, bool playing) {
+    clap_event_transport t{};
+    t.header = {sizeof t, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_TRANSPORT, 0};
+    t.flags =
+        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE;
+    if (playing)
+        t.flags |= CLAP_TRANSPORT_IS_PLAYING;
+    t.song_pos_beats = beatTime(beats);
+    t.bar_start = beatTime(std::floor(beats / 4.0) * 4.0);
+    t.bar_number = static_cast<int32_t>(std::floor(beats / 4.0));
+    t.tempo = EditorHost::kTempo;
+    t.tsig_num = 4;
+    t.tsig_denom = 4;
+    return t;
+}
 
 clap_output_events noOutput() {
     return clap_output_events{nullptr,
@@ -167,6 +196,7 @@ EditorHost::EditorHost() {
 EditorHost::~EditorHost() {
     if (instance != nullptr) {
         closeEditor();
+        stopAudio();
         instance->destroy(instance);
     }
     if (entry != nullptr)
@@ -254,6 +284,74 @@ std::string EditorHost::saveState() const {
     OutStream out;
     stateExt->save(instance, &out.stream);
     return out.bytes;
+}
+
+bool EditorHost::startAudio() {
+    if (!instance->activate(instance, kSampleRate, 1, kMaxBlock))
+        return false;
+    audioRunning = true;
+    return instance->start_processing(instance);
+}
+
+void EditorHost::stopAudio() {
+    if (!audioRunning)
+        return;
+    instance->stop_processing(instance);
+    instance->deactivate(instance);
+    audioRunning = false;
+}
+
+void EditorHost::processBlock(std::span<const float> input, bool playing) {
+    const auto frames = static_cast<uint32_t>(std::min<size_t>(input.size(), kMaxBlock));
+    std::vector<float> in(input.begin(), input.begin() + frames);
+    std::vector<float> silence(frames, 0.0f);
+    std::vector<float> left(frames);
+    std::vector<float> right(frames);
+    float* main[2] = {in.data(), in.data()};
+    float* side[2] = {silence.data(), silence.data()};
+    float* out[2] = {left.data(), right.data()};
+    clap_audio_buffer inputs[2]{};
+    inputs[0].data32 = main;
+    inputs[0].channel_count = 2;
+    inputs[1].data32 = side;
+    inputs[1].channel_count = 2;
+    clap_audio_buffer output{};
+    output.data32 = out;
+    output.channel_count = 2;
+
+    const double beats = static_cast<double>(songFrame) * kTempo / (60.0 * kSampleRate);
+    const clap_event_transport transport = transportAt(beats, playing);
+    const clap_input_events events = noInput();
+    const clap_output_events outEvents = noOutput();
+    clap_process call{};
+    call.steady_time = static_cast<int64_t>(songFrame);
+    call.frames_count = frames;
+    call.transport = &transport;
+    call.audio_inputs = inputs;
+    call.audio_inputs_count = 2;
+    call.audio_outputs = &output;
+    call.audio_outputs_count = 1;
+    call.in_events = &events;
+    call.out_events = &outEvents;
+    instance->process(instance, &call);
+    if (playing)
+        songFrame += frames;
+}
+
+void EditorHost::play(int ticks, float level, bool playing) {
+    // A whole cycle per millisecond, so that every record of the display capture spans the full level.
+    constexpr double kFrequency = 1000.0;
+    constexpr auto kTickFrames = static_cast<size_t>(kSampleRate * 0.016);
+    std::vector<float> block(kTickFrames);
+    for (int t = 0; t < ticks; ++t) {
+        for (float& sample : block) {
+            sample = level * static_cast<float>(std::sin(sinePhase));
+            sinePhase = std::fmod(sinePhase + 2.0 * std::numbers::pi * kFrequency / kSampleRate,
+                                  2.0 * std::numbers::pi);
+        }
+        processBlock(block, playing);
+        tick(1);
+    }
 }
 
 void EditorHost::destroyParent() {

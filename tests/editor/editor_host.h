@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -51,6 +52,19 @@ public:
     std::string saveState() const;
     void destroyParent();
 
+    // The host's audio side, run on this thread between timer ticks: activate and start processing at
+    // 48 kHz, then blocks of a signal on both channels of the main input with the transport at 120 BPM in
+    // 4/4, playing from the song's start or stopped.
+    static constexpr double kSampleRate = 48000.0;
+    static constexpr double kTempo = 120.0;
+    static constexpr uint32_t kMaxBlock = 1024;
+    bool startAudio();
+    void processBlock(std::span<const float> input, bool playing);
+    // One tick's worth (16 ms) of a 1 kHz sine at `level` through the plug-in, then a timer tick, n times.
+    void play(int ticks, float level, bool playing = true);
+    // Frames the transport has advanced since the song's start.
+    uint64_t songFrames() const { return songFrame; }
+
     // Input as the X server delivers it, at device pixels of the editor window.
     void movePointer(int x, int y);
     void click(int x, int y, unsigned button = 1);
@@ -73,6 +87,7 @@ private:
     static const void* hostExtension(const clap_host* host, const char* id) noexcept;
     static EditorHost& self(const clap_host* host);
     void sync() const;
+    void stopAudio();
 
     void* module = nullptr;
     const clap_plugin_entry* entry = nullptr;
@@ -87,6 +102,9 @@ private:
     clap_host_params hostParams{};
     clap_id timerId = CLAP_INVALID_ID;
     bool editorOpen = false;
+    bool audioRunning = false;
+    uint64_t songFrame = 0;
+    double sinePhase = 0.0;
 
     _XDisplay* display = nullptr; // the host's own connection
     unsigned long parent = 0;

@@ -1,6 +1,6 @@
 // The editor window through the built module: opening, frames, shots, sizing, zoom, logo files, input and a
 // host that destroys its window first. Colours and positions are those the layout fixes.
-#include "editor/editor_host.h"
+#include "editor/editor_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +19,6 @@ namespace {
 constexpr uint32_t kSmooth = 2;
 constexpr uint32_t kPattern = 6;
 constexpr uint32_t kComplexity = 10;
-
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kBackground{18, 17, 16};
-constexpr Rgb kSection{27, 25, 23};
-constexpr Rgb kLine{47, 43, 40};
-constexpr Rgb kAccent{0xd4, 0xbd, 0xff};
-
-int device(double logical, double zoom) {
-    return static_cast<int>(std::lround(logical * zoom));
-}
-
-::testing::AssertionResult hasColour(const Image& image, double x, double y, double zoom, Rgb want,
-                                     int tolerance = 2) {
-    const Image::Pixel p = image.at(device(x, zoom), device(y, zoom));
-    if (std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
-        std::abs(p.b - want.b) <= tolerance)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "at (" << x << ", " << y << ") found " << p.r << ", " << p.g << ", " << p.b << " instead of "
-           << want.r << ", " << want.g << ", " << want.b;
-}
 
 // Takes `literal` off the front of `text`.
 bool take(std::string_view& text, std::string_view literal) {
@@ -74,68 +51,6 @@ bool isStatisticsLine(std::string_view text) {
     return decimals.size() == 2 && decimals.find_first_not_of("0123456789") == std::string_view::npos &&
            text == " ms each\n";
 }
-
-// Sets the screenshot variables for one test and clears them again.
-class ShotEnvironment {
-public:
-    void set(const char* name, const std::string& value) {
-        setenv(name, value.c_str(), 1);
-        names.push_back(name);
-    }
-    ~ShotEnvironment() {
-        for (const char* name : names)
-            unsetenv(name);
-    }
-
-private:
-    std::vector<const char*> names;
-};
-
-class EditorTest : public ::testing::Test {
-protected:
-    // The pictures of a failed test stay for a look.
-    void TearDown() override {
-        editor.reset();
-        if (!HasFailure())
-            std::filesystem::remove_all(dir);
-    }
-
-    void openAtZoom(double zoom) {
-        if (zoom != 1.0) {
-            std::string state = host().saveState();
-            char digits[32];
-            const auto end = std::to_chars(digits, digits + sizeof digits, zoom).ptr;
-            state += "ui.zoom=" + std::string(digits, end) + "\n";
-            ASSERT_TRUE(host().loadState(state));
-        }
-        ASSERT_TRUE(host().openEditor());
-        host().tick(3);
-    }
-
-    // Pointer moves over the margin left of the bottom row, where nothing reacts to them: each one is
-    // input, so each asks for one frame, drawn at the next tick.
-    void drawFrames(int n, double zoom) {
-        for (int i = 0; i < n; ++i) {
-            host().movePointer(device(6 + i % 2, zoom), device(500, zoom));
-            host().tick(2);
-        }
-        host().tick(2);
-    }
-
-    EditorHost& host() {
-        if (!editor)
-            editor = std::make_unique<EditorHost>();
-        return *editor;
-    }
-
-    void closeHost() { editor.reset(); }
-
-    ShotEnvironment env;
-    std::string dir = scratchFolder(::testing::UnitTest::GetInstance()->current_test_info()->name());
-
-private:
-    std::unique_ptr<EditorHost> editor;
-};
 
 TEST_F(EditorTest, SeventyFifthFrameShotAtZoomTwoShowsTheLayout) {
     const std::string shot = dir + "/shot.png";

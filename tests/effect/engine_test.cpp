@@ -1,5 +1,5 @@
 // The engine against closed forms: round lengths, the phase from the song position, swing, the one-poles,
-// depth, mix, delta and pattern switching, all sample-exact where the description fixes a frame.
+// depth, mix, delta and pattern switching, all sample-exact where the rules fix a frame.
 #include "effect/engine.h"
 
 #include "engine_rig.h"

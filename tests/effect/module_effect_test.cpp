@@ -1,14 +1,12 @@
 // The effect through the built module, driven like a host: parameter events, transport, sidechain bus, state.
 #include "support/module_host.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace zel::test {
 namespace {
@@ -40,17 +38,9 @@ long firstChange(const StereoBuffer& in, const StereoBuffer& out, size_t from = 
 class EffectModuleTest : public testing::Test {
 protected:
     void SetUp() override {
-        folder = std::filesystem::temp_directory_path() / ("zel-effect-module-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder);
-        setenv("ZEL_PRESETS", folder.c_str(), 1);
         host = std::make_unique<ModuleHost>(ZEL_MODULE_PATH);
         ASSERT_TRUE(host->create()) << host->error();
         ASSERT_TRUE(host->activate(48000.0)) << host->error();
-    }
-    void TearDown() override {
-        host.reset();
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
     }
 
     // Sets shapes through the state, leaving every parameter as it is.
@@ -68,7 +58,9 @@ protected:
         host->plugin()->reset(host->plugin());
     }
 
-    std::filesystem::path folder;
+    // The module's presets stay inside the test's own folder.
+    TempFolder folder;
+    ScopedEnv presetsEnv{"ZEL_PRESETS", folder.path().string()};
     std::unique_ptr<ModuleHost> host;
 };
 

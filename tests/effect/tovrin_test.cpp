@@ -17,8 +17,6 @@ namespace {
 class TovrinTest : public testing::Test {
 protected:
     void SetUp() override {
-        // Naming the flag links the editor layout, which defines buildView, into this binary.
-        ASSERT_TRUE(kLayoutLinked);
         folder = std::filesystem::temp_directory_path() / ("zel-tovrin-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         setenv("ZEL_PRESETS", folder.c_str(), 1);

@@ -1,5 +1,6 @@
 #include "fake_shape_host.h"
 #include "shape/widgets/shape_editor.h"
+#include "support/test_theme.h"
 #include "ui/recording_canvas.h"
 #include "ui/theme.h"
 #include "ui/view.h"
@@ -10,6 +11,8 @@
 
 namespace zel::ui {
 namespace {
+
+using test::kTestTheme;
 
 using testing::FakeShapeHost;
 
@@ -283,13 +286,11 @@ TEST_F(ShapeEditorTest, HelpText) {
     EXPECT_NE(help->text.find("Line the dips up with the kick behind them."), std::string::npos);
 }
 
-constexpr Theme kTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
 class ShapeEditorDrawTest : public ShapeEditorTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(canvas.ready());
-        setCurrentTheme(&kTheme);
+        setCurrentTheme(&kTestTheme);
     }
     void TearDown() override { setCurrentTheme(nullptr); }
 

@@ -1,5 +1,6 @@
 #include "fake_shape_host.h"
 #include "shape/widgets/shape_keys.h"
+#include "support/test_theme.h"
 #include "ui/recording_canvas.h"
 #include "ui/theme.h"
 #include "ui/view.h"
@@ -9,6 +10,8 @@
 
 namespace zel::ui {
 namespace {
+
+using test::kTestTheme;
 
 using testing::FakeShapeHost;
 
@@ -95,13 +98,10 @@ TEST_F(ShapeKeysTest, HelpText) {
               "by hand. / 2 and x 2: half or twice as many steps, the pattern as it was.");
 }
 
-constexpr Theme kTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
 int fillsOf(const RecordingCanvas& canvas, NVGcolor colour) {
     int n = 0;
     for (const DrawCall& call : canvas.calls) {
-        if (call.kind == DrawCall::Fill && std::fabs(call.colour.r - colour.r) < 1e-4f &&
-            std::fabs(call.colour.g - colour.g) < 1e-4f && std::fabs(call.colour.b - colour.b) < 1e-4f) {
+        if (call.kind == DrawCall::Fill && test::sameRgb(call.colour, colour)) {
             ++n;
         }
     }
@@ -111,12 +111,12 @@ int fillsOf(const RecordingCanvas& canvas, NVGcolor colour) {
 TEST_F(ShapeKeysTest, ActiveKeysFollowTheKindAndDrawMode) {
     RecordingCanvas canvas;
     ASSERT_TRUE(canvas.ready());
-    setCurrentTheme(&kTheme);
+    setCurrentTheme(&kTestTheme);
     auto activeFaces = [&] {
         canvas.beginFrame(1120.0f, 640.0f);
         keys->draw(canvas.context());
         canvas.endFrame();
-        return fillsOf(canvas, themeColour(kTheme.accent));
+        return fillsOf(canvas, themeColour(kTestTheme.accent));
     };
     EXPECT_EQ(activeFaces(), 1);
     fake.drawMode = true;

@@ -1,3 +1,4 @@
+#include "support/test_theme.h"
 #include "ui/draw.h"
 #include "ui/recording_canvas.h"
 #include "ui/stage_controls.h"
@@ -9,6 +10,8 @@
 
 namespace zel::ui {
 namespace {
+
+using test::kTestTheme;
 
 // The stage at the default editor size.
 constexpr Rect kStage{32.0f, 144.0f, 1056.0f, 248.0f};
@@ -101,12 +104,10 @@ TEST_F(StageControlsTest, HelpText) {
     EXPECT_NE(help->text.find("Freeze holds the picture, the sound goes on."), std::string::npos);
 }
 
-constexpr Theme kTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
 TEST_F(StageControlsTest, ToolTipNamesTheSettingLeftOfTheControls) {
     RecordingCanvas canvas;
     ASSERT_TRUE(canvas.ready());
-    setCurrentTheme(&kTheme);
+    setCurrentTheme(&kTestTheme);
     const Rect trails = controls->buttonRect(StageControls::kTrails);
     view.mouseMove({trails.x + 3.0f, trails.y + 3.0f}, false);
     canvas.beginFrame(1120.0f, 640.0f);

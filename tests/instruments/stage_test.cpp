@@ -105,8 +105,6 @@ TEST(TrailDarkeningTest, FadesWithTwiceTheTrailsAsTimeConstantInStepsOfSixPercen
     EXPECT_NEAR(trailDarkening(10.0, 0.7f), 0.9992095f, 1e-6f);
 }
 
-constexpr Theme kTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
 TEST_F(StageTest, DrawShowsThePanelAndTheTracesInTheStagesOwnCoordinates) {
     RecordingCanvas canvas;
     ASSERT_TRUE(canvas.ready());

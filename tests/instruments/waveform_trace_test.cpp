@@ -1,3 +1,4 @@
+#include "support/test_theme.h"
 #include "ui/recording_canvas.h"
 #include "ui/theme.h"
 #include "ui/waveform_trace.h"
@@ -9,6 +10,8 @@
 
 namespace zel::ui {
 namespace {
+
+using test::kTestTheme;
 
 // A ring whose writer runs ahead while the reader copies: after `jumpAfterCopies` copies the count reads
 // `jumpedCount`. Each record carries its own number as min.
@@ -271,13 +274,11 @@ TEST_F(WaveformTraceTest, PixelColumnsTakeExtremesOrRepeatColumns) {
     EXPECT_FLOAT_EQ(trace.pixelColumn(2048, 2049).max, 1023.0f / 1024.0f);
 }
 
-constexpr Theme kTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
 class WaveformDrawTest : public WaveformTraceTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(canvas.ready());
-        setCurrentTheme(&kTheme);
+        setCurrentTheme(&kTestTheme);
     }
     void TearDown() override { setCurrentTheme(nullptr); }
     void drawTrace(Rect area, float glow) {
@@ -316,9 +317,9 @@ TEST_F(WaveformDrawTest, UnlockedBandIsAllAccentBetweenTheClampedLevels) {
     }
     writeAndUpdate(0.0f, 0.0f, -1.0);
     drawTrace({10.0f, 20.0f, 99.0f, 40.0f}, 0.5f);
-    const auto accent = fills(kTheme.accent, 0.28f);
+    const auto accent = fills(kTestTheme.accent, 0.28f);
     ASSERT_EQ(accent.size(), 1u);
-    EXPECT_TRUE(fills(kTheme.highlight, 0.28f).empty());
+    EXPECT_TRUE(fills(kTestTheme.highlight, 0.28f).empty());
     // Levels of +-0.5 lie a quarter of the height from the middle; the level 3 is clamped to the top.
     EXPECT_FLOAT_EQ(accent[0]->bounds[0], 10.0f);
     EXPECT_FLOAT_EQ(accent[0]->bounds[1], 20.0f);
@@ -330,10 +331,10 @@ TEST_F(WaveformDrawTest, UnlockedBandIsAllAccentBetweenTheClampedLevels) {
 TEST_F(WaveformDrawTest, LockedBandIsLighterBehindThePlayhead) {
     writeAndUpdate(-0.5f, 0.5f, 0.25);
     drawTrace({0.0f, 0.0f, 200.0f, 40.0f}, 1.0f);
-    EXPECT_EQ(fills(kTheme.highlight, 0.28f).size(), 1u);
-    EXPECT_EQ(fills(kTheme.accent, 0.28f).size(), 1u);
+    EXPECT_EQ(fills(kTestTheme.highlight, 0.28f).size(), 1u);
+    EXPECT_EQ(fills(kTestTheme.accent, 0.28f).size(), 1u);
     // The playhead marker: a triangle from (46.5, 0) to (53.5, 0) down to (50, 5.25).
-    const auto marker = fills(kTheme.highlight, 1.0f);
+    const auto marker = fills(kTestTheme.highlight, 1.0f);
     ASSERT_EQ(marker.size(), 1u);
     EXPECT_FLOAT_EQ(marker[0]->bounds[0], 46.5f);
     EXPECT_FLOAT_EQ(marker[0]->bounds[2], 53.5f);
@@ -347,7 +348,7 @@ TEST_F(WaveformDrawTest, TrailIsTheBandSweptSinceTheLastFrame) {
     EXPECT_TRUE(canvas.calls.empty()) << "nothing swept yet";
     writeAndUpdate(-0.5f, 0.5f, 0.5);
     drawTrail(area);
-    auto swept = fills(kTheme.accent, 0.16f);
+    auto swept = fills(kTestTheme.accent, 0.16f);
     ASSERT_EQ(swept.size(), 1u);
     EXPECT_FLOAT_EQ(swept[0]->bounds[0], 50.0f);
     EXPECT_FLOAT_EQ(swept[0]->bounds[2], 100.0f);

@@ -14,19 +14,19 @@ bool sameVersion(const clap_version_t& v, uint32_t major, uint32_t minor, uint32
 }
 
 TEST_F(ModuleTest, EntryReportsItsVersionAndInitsRepeatedly) {
-    EXPECT_TRUE(sameVersion(module.entry->clap_version, 1, 2, 6));
-    EXPECT_TRUE(module.entry->init("/somewhere/else"));
-    module.entry->deinit();
-    EXPECT_TRUE(module.entry->init(ZEL_MODULE_PATH));
+    EXPECT_TRUE(sameVersion(module.entry()->clap_version, 1, 2, 6));
+    EXPECT_TRUE(module.entry()->init("/somewhere/else"));
+    module.entry()->deinit();
+    EXPECT_TRUE(module.entry()->init(ZEL_MODULE_PATH));
 }
 
 TEST_F(ModuleTest, OnlyThePluginFactoryIsOffered) {
-    EXPECT_EQ(module.entry->get_factory("clap.plugin-factory"), factory);
-    EXPECT_EQ(module.entry->get_factory("clap.plugin-factory"), factory);
+    EXPECT_EQ(module.entry()->get_factory("clap.plugin-factory"), factory);
+    EXPECT_EQ(module.entry()->get_factory("clap.plugin-factory"), factory);
     for (const char* id : {"clap.plugin-factory-info-as-vst3/0", "clap.plugin-factory-info-as-vst3/1",
                            "clap.plugin-factory-info-as-auv2.draft0", "clap.plugin-factory-info-as-aax/1",
                            "clap.plugin-factory ", "CLAP.PLUGIN-FACTORY", ""})
-        EXPECT_EQ(module.entry->get_factory(id), nullptr) << id;
+        EXPECT_EQ(module.entry()->get_factory(id), nullptr) << id;
 }
 
 TEST_F(ModuleTest, Descriptor) {
@@ -51,9 +51,10 @@ TEST_F(ModuleTest, Descriptor) {
 }
 
 TEST_F(ModuleTest, CountIsOneBeforeInit) {
-    Module fresh;
-    ASSERT_NE(fresh.entry, nullptr);
-    const auto* f = static_cast<const clap_plugin_factory*>(fresh.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    ClapModule fresh(ZEL_MODULE_PATH);
+    ASSERT_NE(fresh.entry(), nullptr);
+    const auto* f =
+        static_cast<const clap_plugin_factory*>(fresh.entry()->get_factory(CLAP_PLUGIN_FACTORY_ID));
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->get_plugin_count(f), 1u);
 }

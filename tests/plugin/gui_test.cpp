@@ -1,6 +1,6 @@
 // The GUI and timer extensions with a stand-in editor installed as the factory.
-#include "plugin/clap_test_host.h"
-#include "plugin/test_product.h"
+#include "support/clap_test_host.h"
+#include "support/test_product.h"
 
 #include <gtest/gtest.h>
 
@@ -76,7 +76,6 @@ std::unique_ptr<Editor> makeFakeEditor(Plugin& plugin, double zoom) {
 class GuiTest : public testing::Test {
 protected:
     void SetUp() override {
-        usePrivatePresetFolder();
         gLog = &log;
         Plugin::setEditorFactory(makeFakeEditor);
         plugin = std::make_unique<TestProduct>(host.get());

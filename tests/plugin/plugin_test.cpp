@@ -1,5 +1,5 @@
-#include "plugin/clap_test_host.h"
-#include "plugin/test_product.h"
+#include "support/clap_test_host.h"
+#include "support/test_product.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,6 @@ namespace {
 
 class PluginTest : public testing::Test {
 protected:
-    void SetUp() override { usePrivatePresetFolder(); }
-
     std::unique_ptr<TestProduct> make(PluginKind kind = PluginKind::Effect, bool sidechain = false) {
         return std::make_unique<TestProduct>(host.get(), kind, sidechain);
     }

@@ -1,6 +1,6 @@
 // What the process glue costs per host call, around a product that does nothing.
-#include "plugin/clap_test_host.h"
-#include "plugin/test_product.h"
+#include "support/clap_test_host.h"
+#include "support/test_product.h"
 
 #include <benchmark/benchmark.h>
 

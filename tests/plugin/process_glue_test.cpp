@@ -1,6 +1,6 @@
-#include "plugin/clap_test_host.h"
 #include "plugin/float_mode.h"
-#include "plugin/test_product.h"
+#include "support/clap_test_host.h"
+#include "support/test_product.h"
 
 #include <gtest/gtest.h>
 
@@ -47,8 +47,6 @@ struct Call {
 
 class ProcessGlue : public testing::Test {
 protected:
-    void SetUp() override { usePrivatePresetFolder(); }
-
     std::unique_ptr<TestProduct> make(PluginKind kind = PluginKind::Effect, bool sidechain = false) {
         auto p = std::make_unique<TestProduct>(host.get(), kind, sidechain);
         p->clapPlugin()->activate(p->clapPlugin(), 48000.0, 1, 48000);

@@ -1,5 +1,5 @@
 #include "presets/preset_library.h"
-#include "temp_folder.h"
+#include "support/temp_folder.h"
 
 #include <filesystem>
 #include <optional>

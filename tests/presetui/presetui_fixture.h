@@ -2,14 +2,15 @@
 // A small product with built-in presets in two categories and Dice, and a View to drive the preset
 // widgets through. User presets go to a fresh temporary folder per test.
 #include "plugin/plugin.h"
-#include "presets/temp_folder.h"
 #include "presets/widgets/browser_state.h"
+#include "support/temp_folder.h"
+#include "support/test_product.h"
+#include "support/test_theme.h"
 #include "ui/recording_canvas.h"
 #include "ui/theme.h"
 #include "ui/view.h"
 
 #include <array>
-#include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -27,19 +28,8 @@ inline constexpr std::array<ParamDescriptor, 1> kPresetUiParams{ParamDescriptor{
                                                                                 .max = 100,
                                                                                 .defaultValue = 50}};
 
-inline const char* kPresetUiFeatures[] = {nullptr};
-inline const clap_plugin_descriptor kPresetUiDescriptor{
-    .clap_version = kClapVersion,
-    .id = "test.presetui",
-    .name = "Preset Tester",
-    .vendor = "Vemko",
-    .url = "",
-    .manual_url = "",
-    .support_url = "",
-    .version = "1.0",
-    .description = "A product for the preset widgets' tests",
-    .features = kPresetUiFeatures,
-};
+inline constexpr clap_plugin_descriptor kPresetUiDescriptor = testDescriptor(
+    "test.presetui", "Preset Tester", "Vemko", "1.0", "A product for the preset widgets' tests");
 
 inline FactoryPreset levelPreset(std::string name, std::string category, int level) {
     return {std::move(name), std::move(category), "zel-state 1\nlevel=" + std::to_string(level) + "\n"};
@@ -75,13 +65,6 @@ public:
     bool withDice = true;
 };
 
-inline constexpr Theme kPresetUiTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
-inline bool sameColour(NVGcolor a, NVGcolor b) {
-    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f &&
-           std::abs(a.a - b.a) < 1e-4f;
-}
-
 inline ui::Point centreOf(ui::Rect r) {
     return {r.x + r.w / 2.0f, r.y + r.h / 2.0f};
 }
@@ -90,7 +73,7 @@ class PresetUiTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(canvas.ready());
-        ui::setCurrentTheme(&kPresetUiTheme);
+        ui::setCurrentTheme(&kTestTheme);
     }
     void TearDown() override { ui::setCurrentTheme(nullptr); }
 

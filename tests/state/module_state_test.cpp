@@ -1,93 +1,33 @@
 // The product's state as a host sees it: through the built module and its "clap.state" extension.
-#include "plugin/clap_extras.h"
+#include "support/module_host.h"
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-
-#include <cstring>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
+namespace zel::test {
 namespace {
 
-struct Module {
-    void* handle = nullptr;
-    const clap_plugin_entry* entry = nullptr;
-
-    Module() {
-        handle = ::dlopen(ZEL_MODULE_PATH, RTLD_NOW | RTLD_LOCAL);
-        if (handle == nullptr)
-            return;
-        entry = static_cast<const clap_plugin_entry*>(::dlsym(handle, "clap_entry"));
-        if (entry != nullptr && !entry->init(ZEL_MODULE_PATH))
-            entry = nullptr;
-    }
-    ~Module() {
-        if (entry != nullptr)
-            entry->deinit();
-        if (handle != nullptr)
-            ::dlclose(handle);
-    }
-};
-
+// One plug-in of the module; it saves through a stream that takes one byte per call.
 struct Instance {
-    clap_host host{};
-    const clap_plugin* plugin = nullptr;
+    ModuleHost host;
     const clap_plugin_state* state = nullptr;
 
-    explicit Instance(const Module& module) {
-        host.clap_version = CLAP_VERSION_INIT;
-        host.name = "state test";
-        host.get_extension = [](const clap_host*, const char*) -> const void* { return nullptr; };
-        host.request_restart = [](const clap_host*) {};
-        host.request_process = [](const clap_host*) {};
-        host.request_callback = [](const clap_host*) {};
-        const auto* factory =
-            static_cast<const clap_plugin_factory*>(module.entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-        if (factory == nullptr || factory->get_plugin_count(factory) == 0)
-            return;
-        plugin = factory->create_plugin(factory, &host, factory->get_plugin_descriptor(factory, 0)->id);
-        if (plugin == nullptr || !plugin->init(plugin))
-            return;
-        state = static_cast<const clap_plugin_state*>(plugin->get_extension(plugin, CLAP_EXT_STATE));
-    }
-    ~Instance() {
-        if (plugin != nullptr)
-            plugin->destroy(plugin);
+    explicit Instance(const ClapModule& module) : host(module) {
+        if (host.create())
+            state = host.extension<clap_plugin_state>(CLAP_EXT_STATE);
     }
 
-    // Saves through a stream that takes one byte per call.
-    std::string save() const {
-        struct Sink {
-            std::string text;
-        } sink;
-        const clap_ostream out{&sink, [](const clap_ostream* s, const void* data, uint64_t size) -> int64_t {
-                                   if (size == 0)
-                                       return 0;
-                                   static_cast<Sink*>(s->ctx)->text.push_back(
-                                       *static_cast<const char*>(data));
-                                   return 1;
-                               }};
-        EXPECT_TRUE(state->save(plugin, &out));
-        return sink.text;
+    std::string save() {
+        const std::optional<std::string> text = host.saveState(1);
+        EXPECT_TRUE(text.has_value());
+        return text.value_or("");
     }
 
-    bool load(const std::string& text) const {
-        struct Source {
-            const std::string& text;
-            size_t position = 0;
-        } source{text};
-        const clap_istream in{&source, [](const clap_istream* s, void* data, uint64_t size) -> int64_t {
-                                  auto* src = static_cast<Source*>(s->ctx);
-                                  const size_t n = std::min<size_t>(size, src->text.size() - src->position);
-                                  std::memcpy(data, src->text.data() + src->position, n);
-                                  src->position += n;
-                                  return static_cast<int64_t>(n);
-                              }};
-        return state->load(plugin, &in);
-    }
+    bool load(const std::string& text) { return host.loadState(text); }
 };
 
 std::vector<std::string> lines(const std::string& text) {
@@ -99,11 +39,11 @@ std::vector<std::string> lines(const std::string& text) {
 }
 
 struct ModuleStateTest : ::testing::Test {
-    Module module;
+    ClapModule module{ZEL_MODULE_PATH};
 
     void SetUp() override {
-        ASSERT_NE(module.handle, nullptr) << ::dlerror();
-        ASSERT_NE(module.entry, nullptr);
+        ASSERT_TRUE(module.loaded()) << module.error();
+        ASSERT_TRUE(module.init()) << module.error();
     }
 };
 
@@ -159,3 +99,4 @@ TEST_F(ModuleStateTest, RefusedTextChangesNothing) {
 }
 
 } // namespace
+} // namespace zel::test

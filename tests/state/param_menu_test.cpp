@@ -1,5 +1,5 @@
 #include "plugin/param_menu.h"
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ struct MenuBuilderTest : ::testing::Test {
     std::vector<MenuItem> build(const std::function<bool(const clap_context_menu_builder*)>& fill,
                                 bool* populated = nullptr) {
         host.populate = fill;
-        MenuBuilder builder(&host.record, &host.menu, 7);
+        MenuBuilder builder(host.get(), &host.menu, 7);
         const bool ok = builder.populate();
         if (populated)
             *populated = ok;
@@ -124,7 +124,7 @@ TEST_F(MenuBuilderTest, ReportsWhatPopulateReturned) {
     bool populated = true;
     build([](const clap_context_menu_builder*) { return false; }, &populated);
     EXPECT_FALSE(populated);
-    MenuBuilder none(&host.record, nullptr, 1);
+    MenuBuilder none(host.get(), nullptr, 1);
     EXPECT_FALSE(none.populate());
     none.perform(3)(); // no extension: nothing to call, nothing breaks
     EXPECT_TRUE(host.performed.empty());

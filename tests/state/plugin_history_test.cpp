@@ -1,4 +1,4 @@
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +7,8 @@ namespace {
 
 using test::drag;
 using test::Reported;
+using test::StateProduct;
 using test::TestHost;
-using test::TestPlugin;
 
 constexpr uint32_t kGain = 0;
 constexpr uint32_t kMix = 1;
@@ -16,7 +16,7 @@ constexpr uint32_t kMode = 2;
 
 struct UndoTest : ::testing::Test {
     TestHost host;
-    TestPlugin plugin{&host.record};
+    StateProduct plugin{host.get()};
 
     double mix() const { return plugin.paramValue(kMix); }
 };
@@ -53,7 +53,7 @@ TEST_F(UndoTest, TwoDragsUndoneAndRedone) {
     plugin.redo();
     EXPECT_EQ(mix(), 70);
     EXPECT_EQ(plugin.paramValue(kGain), -3);
-    EXPECT_EQ(host.rescanValues, 4) << "every applied step asks the host to rescan";
+    EXPECT_EQ(host.rescansWith(CLAP_PARAM_RESCAN_VALUES), 4) << "every applied step asks the host to rescan";
 
     plugin.undo();
     drag(plugin, kMode, {0});

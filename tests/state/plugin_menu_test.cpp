@@ -1,4 +1,4 @@
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@ namespace zel {
 namespace {
 
 using test::Reported;
+using test::StateProduct;
 using test::TestHost;
-using test::TestPlugin;
 using ui::MenuItem;
 
 bool addEntry(const clap_context_menu_builder* b, const char* label, clap_id action) {
@@ -17,7 +17,7 @@ bool addEntry(const clap_context_menu_builder* b, const char* label, clap_id act
 
 struct ParamMenuTest : ::testing::Test {
     TestHost host;
-    TestPlugin plugin{&host.record};
+    StateProduct plugin{host.get()};
 };
 
 TEST_F(ParamMenuTest, StartsWithResetToTheDefaultText) {
@@ -113,7 +113,7 @@ TEST_F(ParamMenuTest, NothingAddedOrAFailedPopulateLeavesOnlyTheReset) {
 }
 
 TEST_F(ParamMenuTest, NoHostAtAll) {
-    TestPlugin orphan(nullptr);
+    StateProduct orphan(nullptr);
     const auto items = orphan.paramMenu(1);
     ASSERT_EQ(items.size(), 1u);
     items[0].action();

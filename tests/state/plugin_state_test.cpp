@@ -1,5 +1,5 @@
 #include "plugin/state_text.h"
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,9 @@
 namespace zel {
 namespace {
 
+using test::StateProduct;
 using test::TestHost;
-using test::TestPlugin;
+using test::TestStream;
 
 // An editor that takes any size, never below 100 by 100 pixels.
 class FakeEditor final : public Editor {
@@ -48,43 +49,9 @@ const clap_plugin_state* stateExtension(const Plugin& plugin) {
         plugin.clapPlugin()->get_extension(plugin.clapPlugin(), CLAP_EXT_STATE));
 }
 
-// A stream over one text that moves at most `step` bytes per call and fails (returns `failure`) once
-// `failAfter` bytes have moved.
-struct TestStream {
-    std::string text;
-    size_t position = 0;
-    size_t step = SIZE_MAX;
-    size_t failAfter = SIZE_MAX;
-    int64_t failure = -1;
-    int calls = 0;
-    clap_ostream out{this, write};
-    clap_istream in{this, read};
-
-    static int64_t write(const clap_ostream* s, const void* data, uint64_t size) {
-        auto* self = static_cast<TestStream*>(s->ctx);
-        ++self->calls;
-        if (self->text.size() >= self->failAfter)
-            return self->failure;
-        const size_t n = std::min<size_t>({size, self->step, self->failAfter - self->text.size()});
-        self->text.append(static_cast<const char*>(data), n);
-        return static_cast<int64_t>(n);
-    }
-    static int64_t read(const clap_istream* s, void* data, uint64_t size) {
-        auto* self = static_cast<TestStream*>(s->ctx);
-        ++self->calls;
-        EXPECT_LE(size, 4096u);
-        if (self->position >= self->failAfter)
-            return self->failure;
-        const size_t n = std::min<size_t>({size, self->step, self->text.size() - self->position});
-        std::memcpy(data, self->text.data() + self->position, n);
-        self->position += n;
-        return static_cast<int64_t>(n);
-    }
-};
-
 struct PluginStateTest : ::testing::Test {
     TestHost host;
-    TestPlugin plugin{&host.record};
+    StateProduct plugin{host.get()};
 
     void TearDown() override { Plugin::setEditorFactory(nullptr); }
 
@@ -111,7 +78,7 @@ TEST_F(PluginStateTest, FreshInstanceWritesItsExactState) {
                                                               "ui.height=500\n"
                                                               "text.alpha=a0\n"
                                                               "text.beta=b0\n");
-    TestPlugin fixedSize(&host.record, false);
+    StateProduct fixedSize(host.get(), false);
     EXPECT_EQ(fixedSize.stateText(), std::string(kFreshParams) + "ui.zoom=1\n"
                                                                  "text.alpha=a0\n"
                                                                  "text.beta=b0\n");
@@ -165,7 +132,7 @@ TEST_F(PluginStateTest, LoadingOneLineChangesOnlyThatParameter) {
     EXPECT_EQ(plugin.paramValue(1), 50);
     EXPECT_EQ(plugin.paramValue(2), 1);
     EXPECT_EQ(plugin.presetName, "Kept") << "no zel.preset line leaves the name alone";
-    EXPECT_EQ(host.rescanValues, 1);
+    EXPECT_EQ(host.rescansWith(CLAP_PARAM_RESCAN_VALUES), 1);
     EXPECT_EQ(plugin.applyCalls, 1);
 }
 
@@ -192,7 +159,7 @@ TEST_F(PluginStateTest, DisplaySettingsSnapToTheirSteps) {
         {"ui.trails=9", 0.5f, 0.7f},   {"ui.trails=nan", 0.5f, 0.2f},
     };
     for (const auto& c : cases) {
-        TestPlugin p(&host.record);
+        StateProduct p(host.get());
         ASSERT_TRUE(p.loadStateText(std::string("zel-state 1\n") + c.line));
         EXPECT_EQ(p.display.glow, c.glow) << c.line;
         EXPECT_EQ(p.display.trails, c.trails) << c.line;
@@ -205,7 +172,7 @@ TEST_F(PluginStateTest, ZoomIsLimitedAndNotANumberIsSkipped) {
         {"ui.zoom=nan", 1.0}, {"ui.zoom=inf", 1.0},
     };
     for (const auto& [line, zoom] : cases) {
-        TestPlugin p(&host.record);
+        StateProduct p(host.get());
         ASSERT_TRUE(p.loadStateText(std::string("zel-state 1\n") + line));
         EXPECT_EQ(p.zoom, zoom) << line;
     }
@@ -229,12 +196,12 @@ TEST_F(PluginStateTest, EditorSizeIsRememberedAndRequestedAtTheZoom) {
     ASSERT_EQ(FakeEditor::sizes.size(), 1u);
     EXPECT_EQ(FakeEditor::sizes[0], (std::pair<int, int>{1352, 1050}));
 
-    host.agreeResize = false;
+    host.agreeToResize = false;
     ASSERT_TRUE(plugin.loadStateText("zel-state 1\nui.width=1000\n"));
     EXPECT_EQ(FakeEditor::sizes.size(), 1u) << "the editor keeps its size when the host refuses";
     EXPECT_EQ(plugin.editorSize().w, 1000.0f);
 
-    TestPlugin fixed(&host.record, false);
+    StateProduct fixed(host.get(), false);
     ASSERT_TRUE(fixed.loadStateText("zel-state 1\nui.width=1000\n"));
     EXPECT_EQ(fixed.editorSize().w, 800.0f) << "a fixed-size editor ignores saved sizes";
 }
@@ -279,7 +246,7 @@ TEST_F(PluginStateTest, StateRoundTripsThroughStreamsOneBytePerCall) {
     EXPECT_EQ(stream.text, expected);
     EXPECT_EQ(stream.calls, static_cast<int>(expected.size()));
 
-    TestPlugin loaded(&host.record);
+    StateProduct loaded(host.get());
     stream.calls = 0;
     ASSERT_TRUE(stateExtension(loaded)->load(loaded.clapPlugin(), &stream.in));
     EXPECT_EQ(loaded.stateText(), expected);
@@ -336,7 +303,7 @@ TEST_F(PluginStateTest, GarbageIsRefusedAndChangesNothing) {
     EXPECT_EQ(plugin.stateText(), before);
     EXPECT_EQ(plugin.history.undo.size(), steps) << "a refused state keeps the undo steps";
     EXPECT_EQ(plugin.applyCalls, 0);
-    EXPECT_EQ(host.rescanValues, 0);
+    EXPECT_EQ(host.rescansWith(CLAP_PARAM_RESCAN_VALUES), 0);
 }
 
 TEST_F(PluginStateTest, LongLinesAndRandomBytesBehindTheHeaderStillRead) {
@@ -353,16 +320,16 @@ TEST_F(PluginStateTest, LongLinesAndRandomBytesBehindTheHeaderStillRead) {
             text.push_back(random() % 4 == 0 ? static_cast<char>(random())
                                              : pool[random() % (sizeof pool - 1)]);
         }
-        TestPlugin p(&host.record);
+        StateProduct p(host.get());
         ASSERT_TRUE(p.loadStateText(text));
-        for (const ParamDescriptor& d : test::kTestParams) {
+        for (const ParamDescriptor& d : test::kStateParams) {
             const double v = p.paramValue(d.id);
             ASSERT_TRUE(v >= d.min && v <= d.max) << text;
         }
         ASSERT_TRUE(p.zoom >= kMinZoom && p.zoom <= kMaxZoom);
         // Whatever was read, the written state reads back to itself.
         const std::string written = p.stateText();
-        TestPlugin again(&host.record);
+        StateProduct again(host.get());
         ASSERT_TRUE(again.loadStateText(written));
         ASSERT_EQ(again.stateText(), written);
     }
@@ -375,7 +342,7 @@ TEST_F(PluginStateTest, SaveLoadSaveIsByteIdenticalAfterRandomEdits) {
             switch (random() % 7) {
             case 0:
             case 1: {
-                const ParamDescriptor& d = test::kTestParams[random() % std::size(test::kTestParams)];
+                const ParamDescriptor& d = test::kStateParams[random() % std::size(test::kStateParams)];
                 drag(plugin, d.id, {std::uniform_real_distribution<double>(d.min - 1, d.max + 1)(random)});
                 break;
             }
@@ -398,7 +365,7 @@ TEST_F(PluginStateTest, SaveLoadSaveIsByteIdenticalAfterRandomEdits) {
             }
         }
         const std::string saved = plugin.stateText();
-        TestPlugin loaded(&host.record);
+        StateProduct loaded(host.get());
         ASSERT_TRUE(loaded.loadStateText(saved));
         ASSERT_EQ(loaded.stateText(), saved);
     }

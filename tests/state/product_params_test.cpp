@@ -1,7 +1,7 @@
 // The framework's state reader and parameter menu over the product's own parameter table.
 #include "effect/tovrin_params.h"
 #include "plugin/state_text.h"
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +43,7 @@ TEST(ProductState, ParamLinesInTableOrder) {
 
 TEST(ProductMenu, ResetEntriesShowTheDefaultsOwnText) {
     test::TestHost host;
-    test::TestPlugin plugin(&host.record, true, orv::tovrinParams());
+    test::StateProduct plugin(host.get(), true, orv::tovrinParams());
     const std::pair<uint32_t, const char*> cases[] = {
         {orv::kRate, "Reset to 1/4"},        {orv::kThreshold, "Reset to -24.0 dB"},
         {orv::kDepth, "Reset to 100 %"},     {orv::kSpeed, "Reset to 1 Hz"},

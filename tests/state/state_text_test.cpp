@@ -1,5 +1,5 @@
 #include "plugin/state_text.h"
-#include "test_plugin.h"
+#include "state_product.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 namespace zel {
 namespace {
 
-using test::kTestParams;
+using test::kStateParams;
 
 TEST(StateNumber, WritesSeventeenSignificantDigitsLikePrintf) {
     const std::pair<double, const char*> cases[] = {
@@ -138,12 +138,12 @@ std::vector<ReaderCase> readerCases() {
 TEST(StateReader, AppliesEachLineByTheRules) {
     for (const ReaderCase& c : readerCases()) {
         SCOPED_TRACE(c.name);
-        ParamValues values(kTestParams);
+        ParamValues values(kStateParams);
         std::vector<NumberEntry> numbers{{"stale", 1}};
         std::vector<TextEntry> texts;
         ASSERT_TRUE(readStateText("zel-state 1\n" + c.body, values, numbers, &texts));
         for (size_t i = 0; i < c.params.size(); ++i)
-            EXPECT_EQ(values.paramValue(static_cast<uint32_t>(i)), c.params[i]) << kTestParams[i].key;
+            EXPECT_EQ(values.paramValue(static_cast<uint32_t>(i)), c.params[i]) << kStateParams[i].key;
         ASSERT_EQ(numbers.size(), c.numbers.size());
         for (size_t i = 0; i < numbers.size(); ++i) {
             EXPECT_EQ(numbers[i].key, c.numbers[i].first);
@@ -171,7 +171,7 @@ TEST(StateReader, HeaderDecides) {
         {" zel-state 1\nmix=5", false},
     };
     for (const auto& [text, accepted] : cases) {
-        ParamValues values(kTestParams);
+        ParamValues values(kStateParams);
         std::vector<NumberEntry> numbers{{"kept", 1}};
         EXPECT_EQ(readStateText(text, values, numbers, nullptr), accepted) << text;
         if (!accepted) {
@@ -179,14 +179,14 @@ TEST(StateReader, HeaderDecides) {
             EXPECT_EQ(values.paramValue(1), 100);
         }
     }
-    ParamValues values(kTestParams);
+    ParamValues values(kStateParams);
     std::vector<NumberEntry> numbers;
     ASSERT_TRUE(readStateText("zel-state 12\nmix=5", values, numbers, nullptr));
     EXPECT_EQ(values.paramValue(1), 5) << "what follows the header's eleven characters is not compared";
 }
 
 TEST(StateReader, WithoutTextsListSkipsTextLines) {
-    ParamValues values(kTestParams);
+    ParamValues values(kStateParams);
     std::vector<NumberEntry> numbers;
     ASSERT_TRUE(readStateText("zel-state 1\ntext.mix=5\nmix=7\n", values, numbers, nullptr));
     EXPECT_EQ(values.paramValue(1), 7);
@@ -194,7 +194,7 @@ TEST(StateReader, WithoutTextsListSkipsTextLines) {
 }
 
 TEST(StateWriter, WritesHeaderParamsNumbersThenTexts) {
-    ParamValues values(kTestParams);
+    ParamValues values(kStateParams);
     values.setParamValue(0, -6.5);
     values.setParamValue(4, 0.1 + 440.0);
     const NumberEntry numbers[] = {{"ui.zoom", 1.5}, {"ui.trails", static_cast<double>(0.2f)}};
@@ -214,17 +214,17 @@ TEST(StateWriter, WritesHeaderParamsNumbersThenTexts) {
 TEST(StateWriter, ReadsBackWhatItWrote) {
     std::mt19937 random(3);
     for (int round = 0; round < 200; ++round) {
-        ParamValues values(kTestParams);
-        for (const ParamDescriptor& d : kTestParams)
+        ParamValues values(kStateParams);
+        for (const ParamDescriptor& d : kStateParams)
             values.setParamValue(d.id, std::uniform_real_distribution<double>(d.min, d.max)(random));
         const NumberEntry numbers[] = {{"x.y", std::uniform_real_distribution<double>(-1e9, 1e9)(random)}};
         const TextEntry texts[] = {{"t", "v=" + std::to_string(random())}};
         const std::string text = writeStateText(values, numbers, texts);
-        ParamValues again(kTestParams);
+        ParamValues again(kStateParams);
         std::vector<NumberEntry> readNumbers;
         std::vector<TextEntry> readTexts;
         ASSERT_TRUE(readStateText(text, again, readNumbers, &readTexts));
-        for (const ParamDescriptor& d : kTestParams)
+        for (const ParamDescriptor& d : kStateParams)
             ASSERT_EQ(again.paramValue(d.id), values.paramValue(d.id));
         ASSERT_EQ(readNumbers.size(), 1u);
         EXPECT_EQ(readNumbers[0].value, numbers[0].value);

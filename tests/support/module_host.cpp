@@ -8,97 +8,8 @@
 namespace zel::test {
 namespace {
 
-// ---- Event lists over vectors.
-
-struct InputList {
-    clap_input_events events{};
-    const std::vector<clap_event_param_value>* items = nullptr;
-
-    explicit InputList(const std::vector<clap_event_param_value>& list) : items(&list) {
-        events.ctx = this;
-        events.size = [](const clap_input_events* e) noexcept {
-            return static_cast<uint32_t>(static_cast<const InputList*>(e->ctx)->items->size());
-        };
-        events.get = [](const clap_input_events* e, uint32_t index) noexcept {
-            const auto& list = *static_cast<const InputList*>(e->ctx)->items;
-            return index < list.size() ? &list[index].header : nullptr;
-        };
-    }
-};
-
-struct OutputList {
-    clap_output_events events{};
-    std::vector<SentEvent>* sent = nullptr;
-
-    explicit OutputList(std::vector<SentEvent>& target) : sent(&target) {
-        events.ctx = this;
-        events.try_push = [](const clap_output_events* e, const clap_event_header* h) noexcept {
-            auto& out = *static_cast<OutputList*>(e->ctx)->sent;
-            if (h->space_id != CLAP_CORE_EVENT_SPACE_ID)
-                return true;
-            if (h->type == CLAP_EVENT_PARAM_VALUE) {
-                const auto* v = reinterpret_cast<const clap_event_param_value*>(h);
-                out.push_back({h->type, v->param_id, v->value});
-            } else if (h->type == CLAP_EVENT_PARAM_GESTURE_BEGIN || h->type == CLAP_EVENT_PARAM_GESTURE_END) {
-                const auto* g = reinterpret_cast<const clap_event_param_gesture*>(h);
-                out.push_back({h->type, g->param_id, 0.0});
-            }
-            return true;
-        };
-    }
-};
-
-clap_event_param_value valueEvent(clap_id id, double value, uint32_t frame) {
-    clap_event_param_value e{};
-    e.header.size = sizeof(e);
-    e.header.time = frame;
-    e.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
-    e.header.type = CLAP_EVENT_PARAM_VALUE;
-    e.param_id = id;
-    e.note_id = -1;
-    e.port_index = -1;
-    e.channel = -1;
-    e.key = -1;
-    e.value = value;
-    return e;
-}
-
 clap_beattime beatTime(double beats) {
     return static_cast<clap_beattime>(std::llround(beats * static_cast<double>(CLAP_BEATTIME_FACTOR)));
-}
-
-// ---- Streams over strings.
-
-struct WriteStream {
-    clap_ostream stream{};
-    std::string text;
-    WriteStream() {
-        stream.ctx = this;
-        stream.write = [](const clap_ostream* s, const void* buffer, uint64_t size) noexcept -> int64_t {
-            static_cast<WriteStream*>(s->ctx)->text.append(static_cast<const char*>(buffer), size);
-            return static_cast<int64_t>(size);
-        };
-    }
-};
-
-struct ReadStream {
-    clap_istream stream{};
-    std::string_view text;
-    size_t position = 0;
-    explicit ReadStream(std::string_view source) : text(source) {
-        stream.ctx = this;
-        stream.read = [](const clap_istream* s, void* buffer, uint64_t size) noexcept -> int64_t {
-            auto* self = static_cast<ReadStream*>(s->ctx);
-            const size_t n = std::min<size_t>(size, self->text.size() - self->position);
-            std::memcpy(buffer, self->text.data() + self->position, n);
-            self->position += n;
-            return static_cast<int64_t>(n);
-        };
-    }
-};
-
-HostRecord& recordOf(const clap_host* h) {
-    return *static_cast<HostRecord*>(h->host_data);
 }
 
 } // namespace
@@ -113,38 +24,50 @@ StereoBuffer StereoBuffer::slice(size_t start, size_t count) const {
     return {{left.begin() + from, left.begin() + to}, {right.begin() + from, right.begin() + to}};
 }
 
-HostRecord::HostRecord() {
-    host.clap_version = kClapVersion;
-    host.host_data = this;
-    host.name = "module test host";
-    host.vendor = "";
-    host.url = "";
-    host.version = "1";
-    host.get_extension = [](const clap_host*, const char*) noexcept -> const void* { return nullptr; };
-    host.request_restart = [](const clap_host* h) noexcept { recordOf(h).restartRequests++; };
-    host.request_process = [](const clap_host* h) noexcept { recordOf(h).processRequests++; };
-    host.request_callback = [](const clap_host* h) noexcept { recordOf(h).callbackRequests++; };
-}
-
-ModuleHost::ModuleHost(const char* modulePath) {
+ClapModule::ClapModule(const char* modulePath) : path(modulePath) {
     library = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
     if (library == nullptr) {
         fail(std::string("dlopen: ") + dlerror());
         return;
     }
-    entry = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry"));
-    if (entry == nullptr) {
+    clapEntry = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry"));
+    if (clapEntry == nullptr)
         fail("no clap_entry");
-        return;
+}
+
+ClapModule::~ClapModule() {
+    if (initialised)
+        clapEntry->deinit();
+    if (library != nullptr)
+        dlclose(library);
+}
+
+bool ClapModule::fail(std::string message) {
+    lastError = std::move(message);
+    return false;
+}
+
+bool ClapModule::init() {
+    if (clapEntry == nullptr)
+        return false;
+    if (!initialised) {
+        initialised = clapEntry->init(path.c_str());
+        if (!initialised)
+            return fail("clap_entry init failed");
     }
-    entryReady = entry->init(modulePath);
-    if (!entryReady) {
-        fail("clap_entry init failed");
-        return;
-    }
-    factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
-    if (factory == nullptr)
-        fail("no plug-in factory");
+    pluginFactory = static_cast<const clap_plugin_factory*>(clapEntry->get_factory(CLAP_PLUGIN_FACTORY_ID));
+    return pluginFactory != nullptr || fail("no plug-in factory");
+}
+
+ModuleHost::ModuleHost(const char* modulePath) : ownModule(std::make_unique<ClapModule>(modulePath)) {
+    module = ownModule.get();
+    if (!ownModule->init())
+        fail(ownModule->error());
+}
+
+ModuleHost::ModuleHost(const ClapModule& shared) : module(&shared) {
+    if (shared.factory() == nullptr)
+        fail(shared.error().empty() ? "the module is not initialised" : shared.error());
 }
 
 ModuleHost::~ModuleHost() {
@@ -152,10 +75,6 @@ ModuleHost::~ModuleHost() {
         deactivate();
         instance->destroy(instance);
     }
-    if (entryReady)
-        entry->deinit();
-    if (library != nullptr)
-        dlclose(library);
 }
 
 bool ModuleHost::fail(std::string message) {
@@ -164,6 +83,7 @@ bool ModuleHost::fail(std::string message) {
 }
 
 bool ModuleHost::create(std::string_view pluginId) {
+    const clap_plugin_factory* factory = module->factory();
     if (factory == nullptr)
         return false;
     if (factory->get_plugin_count(factory) == 0)
@@ -210,9 +130,9 @@ double ModuleHost::songBeats() const {
 }
 
 void ModuleHost::queueParam(clap_id id, double value, uint32_t frame) {
-    queued.push_back(valueEvent(id, value, frame));
+    queued.push_back({frame, id, value});
     std::stable_sort(queued.begin(), queued.end(),
-                     [](const auto& a, const auto& b) { return a.header.time < b.header.time; });
+                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
 }
 
 StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* sidechain) {
@@ -241,7 +161,8 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
     t.header.space_id = CLAP_CORE_EVENT_SPACE_ID;
     t.header.type = CLAP_EVENT_TRANSPORT;
     t.flags = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
-              CLAP_TRANSPORT_HAS_TIME_SIGNATURE | (transport.playing ? uint32_t{CLAP_TRANSPORT_IS_PLAYING} : 0u);
+              CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+              (transport.playing ? uint32_t{CLAP_TRANSPORT_IS_PLAYING} : 0u);
     const double beats = songBeats();
     const double barBeats = transport.numerator * 4.0 / transport.denominator;
     t.song_pos_beats = beatTime(beats);
@@ -250,10 +171,8 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
     t.tsig_num = transport.numerator;
     t.tsig_denom = transport.denominator;
 
-    std::vector<clap_event_param_value> events;
-    events.swap(queued);
-    InputList inEvents(events);
-    OutputList outEvents(sent);
+    InputEvents events;
+    takeQueued(events);
 
     clap_process call{};
     call.steady_time = static_cast<int64_t>(steadyTime);
@@ -263,8 +182,8 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
     call.audio_inputs_count = sidechainBus ? 2 : 1;
     call.audio_outputs = outputs;
     call.audio_outputs_count = 1;
-    call.in_events = &inEvents.events;
-    call.out_events = &outEvents.events;
+    call.in_events = events.get();
+    call.out_events = sent.get();
     instance->process(instance, &call);
 
     steadyTime += frames;
@@ -304,29 +223,36 @@ std::optional<std::string> ModuleHost::paramText(clap_id id, double value) const
     return std::string(buffer);
 }
 
-std::optional<std::string> ModuleHost::saveState() const {
+std::optional<std::string> ModuleHost::saveState(size_t bytesPerWrite) const {
     const auto* state = extension<clap_plugin_state>(CLAP_EXT_STATE);
-    WriteStream stream;
-    if (state == nullptr || !state->save(instance, &stream.stream))
+    TestStream stream;
+    stream.step = bytesPerWrite;
+    if (state == nullptr || !state->save(instance, &stream.out))
         return std::nullopt;
     return stream.text;
 }
 
 bool ModuleHost::loadState(std::string_view text) {
     const auto* state = extension<clap_plugin_state>(CLAP_EXT_STATE);
-    ReadStream stream(text);
-    return state != nullptr && state->load(instance, &stream.stream);
+    TestStream stream;
+    stream.text = text;
+    stream.readLimit = UINT64_MAX;
+    return state != nullptr && state->load(instance, &stream.in);
 }
 
 void ModuleHost::flushParams() {
     const auto* params = extension<clap_plugin_params>(CLAP_EXT_PARAMS);
     if (params == nullptr)
         return;
-    std::vector<clap_event_param_value> events;
-    events.swap(queued);
-    InputList inEvents(events);
-    OutputList outEvents(sent);
-    params->flush(instance, &inEvents.events, &outEvents.events);
+    InputEvents events;
+    takeQueued(events);
+    params->flush(instance, events.get(), sent.get());
+}
+
+void ModuleHost::takeQueued(InputEvents& events) {
+    for (const QueuedParam& q : queued)
+        events.paramValue(q.frame, q.id, q.value);
+    queued.clear();
 }
 
 } // namespace zel::test

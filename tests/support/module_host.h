@@ -133,8 +133,6 @@ public:
     void flushParams();
 
 private:
-    bool fail(std::string message);
-
     struct QueuedParam {
         uint32_t frame = 0;
         clap_id id = 0;
@@ -154,6 +152,10 @@ private:
     uint64_t blocks = 0;
     std::vector<QueuedParam> queued;
     std::string lastError;
+
+    bool fail(std::string message);
+    // Moves the queued parameter events into `events`.
+    void takeQueued(InputEvents& events);
 };
 
 } // namespace zel::test

@@ -1,4 +1,5 @@
-#include "plugin/plugin.h"
+#include "support/test_product.h"
+#include "support/test_theme.h"
 #include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/recording_canvas.h"
@@ -6,9 +7,8 @@
 
 #include <array>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 
 namespace zel::ui {
 namespace {
@@ -26,32 +26,20 @@ constexpr std::array<ParamDescriptor, 5> kParams{{
     {kDelta, "delta", "Delta", ParamKind::Toggle, 0.0, 1.0, 1.0, nullptr, 0, false, false, "Hear the rest."},
 }};
 
-const char* kFeatures[] = {nullptr};
-const clap_plugin_descriptor kDescriptor{CLAP_VERSION, "test.ui.controls", "Tester", "Vemko", "", "", "",
-                                         "1.2.3",      "A test product.",  kFeatures};
+constexpr clap_plugin_descriptor kDescriptor =
+    test::testDescriptor("test.ui.controls", "Tester", "Vemko", "1.2.3", "A test product.");
 
-// The test product's presets go to a folder of their own, chosen before any plug-in is made.
-const bool kPresetFolderChosen = [] {
-    const auto folder = std::filesystem::temp_directory_path() / "zel-ui-controls-test";
-    return setenv("ZEL_PRESETS", folder.c_str(), 1) == 0;
-}();
-
-class TestProduct final : public Plugin {
-public:
-    TestProduct() : Plugin(nullptr, &kDescriptor, kParams) {}
-
-    void prepare(double) override {}
-    void process(const ProcessBlock&) override {}
-    EditorSize defaultEditorSize() const override { return {800, 600}; }
-    void buildView(View&) override {}
-};
+// The controls only read and edit parameters: the product needs nothing but its table.
+constexpr test::ProductSetup kProductSetup{.descriptor = &kDescriptor,
+                                           .params = kParams,
+                                           .editorSize = {800, 600},
+                                           .minimumEditorSize = {800, 600},
+                                           .resizable = false,
+                                           .shownAsPercent = std::nullopt};
 
 constexpr NVGcolor kAccentProbe = colours::rgb(0xd4, 0xbd, 0xff);
-constexpr Theme kTestTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
-
-bool sameColour(NVGcolor a, NVGcolor b) {
-    return std::abs(a.r - b.r) < 1e-4f && std::abs(a.g - b.g) < 1e-4f && std::abs(a.b - b.b) < 1e-4f;
-}
+using test::kTestTheme;
+using test::sameRgb;
 
 class ControlsTest : public ::testing::Test {
 protected:
@@ -67,7 +55,7 @@ protected:
         canvas.endFrame();
     }
 
-    TestProduct plugin;
+    test::TestProduct plugin{nullptr, kProductSetup};
     View view{EditorSize{800, 600}};
     RecordingCanvas canvas;
 };
@@ -183,7 +171,7 @@ TEST_F(KnobTest, AtTheMinimumOnlyTheTrackIsDrawn) {
     int accentStrokes = 0;
     for (const DrawCall& call : canvas.calls) {
         arcs += call.kind == DrawCall::Stroke && call.strokeWidth == 3.5f ? 1 : 0;
-        accentStrokes += call.kind == DrawCall::Stroke && sameColour(call.colour, kAccentProbe) ? 1 : 0;
+        accentStrokes += call.kind == DrawCall::Stroke && sameRgb(call.colour, kAccentProbe) ? 1 : 0;
     }
     EXPECT_EQ(arcs, 1);
     EXPECT_EQ(accentStrokes, 0);
@@ -211,14 +199,14 @@ TEST_F(KnobTest, TheEditFieldShowsTheSelectionAndTheCaret) {
         if (call.kind != DrawCall::Fill) {
             continue;
         }
-        if (sameColour(call.colour, colours::rgb(0x26, 0x20, 0x32))) {
+        if (sameRgb(call.colour, colours::rgb(0x26, 0x20, 0x32))) {
             selection = true;
             EXPECT_FLOAT_EQ(call.bounds[0], x0 - 1.0f);
             EXPECT_FLOAT_EQ(call.bounds[1], y0);
             EXPECT_FLOAT_EQ(call.bounds[2], x0 + width + 1.0f);
             EXPECT_FLOAT_EQ(call.bounds[3], y0 + 14.0f);
         }
-        if (sameColour(call.colour, kAccentProbe) && call.bounds[2] - call.bounds[0] == 1.0f) {
+        if (sameRgb(call.colour, kAccentProbe) && call.bounds[2] - call.bounds[0] == 1.0f) {
             caret = true;
             EXPECT_FLOAT_EQ(call.bounds[0], x0 + width + 1.0f);
         }
@@ -229,7 +217,7 @@ TEST_F(KnobTest, TheEditFieldShowsTheSelectionAndTheCaret) {
     view.typeText("5"); // the selection is gone once typing starts
     drawView();
     for (const DrawCall& call : canvas.calls) {
-        EXPECT_FALSE(call.kind == DrawCall::Fill && sameColour(call.colour, colours::rgb(0x26, 0x20, 0x32)));
+        EXPECT_FALSE(call.kind == DrawCall::Fill && sameRgb(call.colour, colours::rgb(0x26, 0x20, 0x32)));
     }
 }
 
@@ -321,8 +309,7 @@ TEST_F(KeyRowTest, CompactKeysPutTheLightAboveTheLabel) {
     bool lit = false;
     for (const DrawCall& call : canvas.calls) {
         const float w = call.bounds[2] - call.bounds[0];
-        if (call.kind == DrawCall::Fill && std::abs(w - 8.0f) < 0.01f &&
-            sameColour(call.colour, kAccentProbe)) {
+        if (call.kind == DrawCall::Fill && std::abs(w - 8.0f) < 0.01f && sameRgb(call.colour, kAccentProbe)) {
             lit = true;
             EXPECT_NEAR((call.bounds[0] + call.bounds[2]) / 2.0f, hard.x + hard.w / 2.0f, 1e-3f);
             EXPECT_NEAR((call.bounds[1] + call.bounds[3]) / 2.0f, 40.0f + 0.3f * 30.0f, 1e-3f);
@@ -337,7 +324,7 @@ TEST_F(KeyRowTest, TheChosenKeyIsDrawnHot) {
     drawView();
     int hotFaces = 0;
     for (const DrawCall& call : canvas.calls) {
-        hotFaces += call.kind == DrawCall::Fill && sameColour(call.colour, colours::kKeyHover) ? 1 : 0;
+        hotFaces += call.kind == DrawCall::Fill && sameRgb(call.colour, colours::kKeyHover) ? 1 : 0;
     }
     EXPECT_EQ(hotFaces, 1);
 }
@@ -519,7 +506,7 @@ TEST_F(HeaderTest, WithoutAMarkTheMakersEmblemIsDrawn) {
     const NVGcolor emblem = colours::rgb(243, 126, 99);
     int shapes = 0;
     for (const DrawCall& call : canvas.calls) {
-        shapes += call.kind == DrawCall::Fill && sameColour(call.colour, emblem) ? 1 : 0;
+        shapes += call.kind == DrawCall::Fill && sameRgb(call.colour, emblem) ? 1 : 0;
     }
     EXPECT_EQ(shapes, 4);
 }
@@ -531,7 +518,7 @@ TEST_F(HeaderTest, AMarkIsDrawnInTheAccentColour) {
     drawView();
     int accentStrokes = 0;
     for (const DrawCall& call : canvas.calls) {
-        if (call.kind == DrawCall::Stroke && sameColour(call.colour, kAccentProbe)) {
+        if (call.kind == DrawCall::Stroke && sameRgb(call.colour, kAccentProbe)) {
             ++accentStrokes;
             EXPECT_GE(call.bounds[0], 16.0f - 10.0f);
             EXPECT_LE(call.bounds[2], 40.0f + 10.0f);

@@ -1,6 +1,7 @@
+#include "plugin/number_text.h"
+#include "support/test_theme.h"
 #include "ui/draw.h"
 #include "ui/fonts.h"
-#include "plugin/number_text.h"
 #include "ui/recording_canvas.h"
 
 #include <cmath>
@@ -11,7 +12,7 @@
 namespace zel::ui {
 namespace {
 
-constexpr Theme kTestTheme{"test", 0xd4bdff, 0xe1d2ff, 0x262032, 0xd4bdff, 0x121113};
+using test::kTestTheme;
 
 void expectColour(NVGcolor c, float r, float g, float b, float a = 1.0f) {
     EXPECT_NEAR(c.r * 255.0f, r, 1e-3f);

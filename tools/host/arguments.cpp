@@ -26,6 +26,26 @@ bool isHelpRequest(std::string_view argument) {
     return argument == "--help" || argument == "-h" || argument == "help";
 }
 
+std::optional<std::string> moduleArgument(std::span<const std::string_view> arguments,
+                                          std::string_view command) {
+    Arguments args(arguments);
+    std::string modulePath;
+    while (!args.done()) {
+        const std::string_view argument = args.next();
+        if (isHelpRequest(argument)) {
+            return std::nullopt;
+        }
+        if (argument.starts_with("-") || !modulePath.empty()) {
+            throw UsageError(std::string(command) + ": unexpected argument '" + std::string(argument) + "'");
+        }
+        modulePath = argument;
+    }
+    if (modulePath.empty()) {
+        throw UsageError(std::string(command) + " needs a MODULE");
+    }
+    return modulePath;
+}
+
 double numberOption(std::string_view option, std::string_view text, double minimum, double maximum) {
     const auto value = parseNumber(text);
     if (!value || !(*value >= minimum && *value <= maximum)) {

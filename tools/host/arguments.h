@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,11 @@ private:
 };
 
 bool isHelpRequest(std::string_view argument);
+
+// The MODULE of a command that takes nothing else; none when help was asked for. Throws UsageError, naming
+// the command, for any other argument or a missing module.
+std::optional<std::string> moduleArgument(std::span<const std::string_view> arguments,
+                                          std::string_view command);
 
 // Readers for option values; each throws UsageError naming the option and the accepted range.
 double numberOption(std::string_view option, std::string_view text, double minimum, double maximum);

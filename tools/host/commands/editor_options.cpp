@@ -1,6 +1,7 @@
 #include "tools/host/commands/editor_options.h"
 
 #include "tools/host/arguments.h"
+#include "tools/host/commands/transport_options.h"
 #include "tools/host/host_error.h"
 
 namespace zel::host {
@@ -10,10 +11,6 @@ namespace {
 constexpr double kMaxSeconds = 7.0 * 24.0 * 3600.0;
 constexpr double kMinZoom = 0.25;
 constexpr double kMaxZoom = 4.0;
-constexpr long long kMaxBlock = 65536;
-constexpr double kMinTempo = 1.0;
-constexpr double kMaxTempo = 999.0;
-constexpr double kMaxPosition = 1.0e7;
 
 // Options that only mean something while audio plays.
 struct PlayOnly {
@@ -35,23 +32,8 @@ bool readPlayOption(EditorOptions& options, Arguments& args, std::string_view ar
         options.sidechainPath = args.value(argument);
     } else if (argument == "--out") {
         options.outputPath = args.value(argument);
-    } else if (argument == "--block") {
-        options.blockSize =
-            static_cast<uint32_t>(integerOption(argument, args.value(argument), 1, kMaxBlock));
-    } else if (argument == "--tempo") {
-        options.transport.tempo = numberOption(argument, args.value(argument), kMinTempo, kMaxTempo);
-    } else if (argument == "--sig") {
-        const std::string_view text = args.value(argument);
-        const auto signature = parseTimeSignature(text);
-        if (!signature) {
-            throw UsageError("--sig takes N/D such as 4/4 or 6/8, not '" + std::string(text) + "'");
-        }
-        options.transport.signature = *signature;
-    } else if (argument == "--pos") {
-        options.transport.startBeats =
-            numberOption(argument, args.value(argument), -kMaxPosition, kMaxPosition);
     } else {
-        return false;
+        return readTransportOption(args, argument, options.blockSize, options.transport);
     }
     return true;
 }

@@ -130,23 +130,12 @@ std::string_view infoUsage() {
 }
 
 int runInfo(std::span<const std::string_view> arguments) {
-    Arguments args(arguments);
-    std::string modulePath;
-    while (!args.done()) {
-        const std::string_view argument = args.next();
-        if (isHelpRequest(argument)) {
-            std::cout << infoUsage();
-            return 0;
-        }
-        if (argument.starts_with("-") || !modulePath.empty()) {
-            throw UsageError("info: unexpected argument '" + std::string(argument) + "'");
-        }
-        modulePath = argument;
+    const std::optional<std::string> modulePath = moduleArgument(arguments, "info");
+    if (!modulePath) {
+        std::cout << infoUsage();
+        return 0;
     }
-    if (modulePath.empty()) {
-        throw UsageError("info needs a MODULE");
-    }
-    const Module module(modulePath);
+    const Module module(*modulePath);
     const PluginSession session(module);
     printDescriptor(session.descriptor());
     printExtensions(session);

@@ -16,23 +16,12 @@ std::string_view presetsUsage() {
 }
 
 int runPresets(std::span<const std::string_view> arguments) {
-    Arguments args(arguments);
-    std::string modulePath;
-    while (!args.done()) {
-        const std::string_view argument = args.next();
-        if (isHelpRequest(argument)) {
-            std::cout << presetsUsage();
-            return 0;
-        }
-        if (argument.starts_with("-") || !modulePath.empty()) {
-            throw UsageError("presets: unexpected argument '" + std::string(argument) + "'");
-        }
-        modulePath = argument;
+    const std::optional<std::string> modulePath = moduleArgument(arguments, "presets");
+    if (!modulePath) {
+        std::cout << presetsUsage();
+        return 0;
     }
-    if (modulePath.empty()) {
-        throw UsageError("presets needs a MODULE");
-    }
-    const Module module(modulePath);
+    const Module module(*modulePath);
     const PluginSession session(module);
     if (!session.hasPresets()) {
         throw HostError("plug-in offers no presets (no " + std::string(kPresetsExtension) + ")");

@@ -1,6 +1,7 @@
 #include "tools/host/commands/render_options.h"
 
 #include "tools/host/arguments.h"
+#include "tools/host/commands/transport_options.h"
 #include "tools/host/host_error.h"
 
 namespace zel::host {
@@ -9,10 +10,6 @@ namespace {
 
 constexpr double kMinRate = 1000.0;
 constexpr double kMaxRate = 1536000.0;
-constexpr long long kMaxBlock = 65536;
-constexpr double kMinTempo = 1.0;
-constexpr double kMaxTempo = 999.0;
-constexpr double kMaxPosition = 1.0e7;
 constexpr double kMaxTail = 3600.0;
 
 void takePositional(RenderOptions& options, std::string_view argument) {
@@ -38,23 +35,11 @@ RenderOptions parseRenderOptions(std::span<const std::string_view> arguments) {
             options.helpRequested = true;
             return options;
         }
+        if (readTransportOption(args, argument, options.blockSize, options.transport)) {
+            continue;
+        }
         if (argument == "--rate") {
             options.sampleRate = numberOption(argument, args.value(argument), kMinRate, kMaxRate);
-        } else if (argument == "--block") {
-            options.blockSize =
-                static_cast<uint32_t>(integerOption(argument, args.value(argument), 1, kMaxBlock));
-        } else if (argument == "--tempo") {
-            options.transport.tempo = numberOption(argument, args.value(argument), kMinTempo, kMaxTempo);
-        } else if (argument == "--sig") {
-            const std::string_view text = args.value(argument);
-            const auto signature = parseTimeSignature(text);
-            if (!signature) {
-                throw UsageError("--sig takes N/D such as 4/4 or 6/8, not '" + std::string(text) + "'");
-            }
-            options.transport.signature = *signature;
-        } else if (argument == "--pos") {
-            options.transport.startBeats =
-                numberOption(argument, args.value(argument), -kMaxPosition, kMaxPosition);
         } else if (argument == "--stopped") {
             options.transport.playing = false;
         } else if (argument == "--set") {

@@ -1,15 +1,42 @@
 #pragma once
-// A small product on the plug-in base, for tests of the host-facing side.
+// A small product on the plug-in base, for tests of the framework: it records what the base asks of it and
+// doubles its input. Its descriptor, parameter table and editor sizes are the test's to choose; the defaults
+// are the table below.
 #include "plugin/float_mode.h"
 #include "plugin/plugin.h"
+#include "support/temp_folder.h"
 
 #include <array>
-#include <cstdlib>
-#include <filesystem>
-#include <string>
+#include <optional>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace zel::test {
+
+// Not const: the descriptor takes a `const char**`.
+inline const char* kNoFeatures[] = {nullptr};
+
+// A test product's descriptor: the fields that tell one product from another.
+constexpr clap_plugin_descriptor testDescriptor(const char* id, const char* name, const char* vendor,
+                                                const char* version, const char* description) {
+    return clap_plugin_descriptor{.clap_version = kClapVersion,
+                                  .id = id,
+                                  .name = name,
+                                  .vendor = vendor,
+                                  .url = "",
+                                  .manual_url = "",
+                                  .support_url = "",
+                                  .version = version,
+                                  .description = description,
+                                  .features = kNoFeatures};
+}
+
+// The base opens its preset library as it is made: the folder is chosen in a product's base initialiser.
+inline const clap_host* withPrivatePresets(const clap_host* host) {
+    usePrivatePresetFolder();
+    return host;
+}
 
 enum TestParam : uint32_t { kGain = 0, kMode = 1, kSwitch = 2, kAmount = 3, kSecret = 4 };
 
@@ -44,31 +71,23 @@ inline constexpr std::array<ParamDescriptor, 5> kTestParams{
     ParamDescriptor{.id = kSecret, .key = "secret", .name = "Secret", .min = 0, .max = 1, .hidden = true},
 };
 
-inline const char* kTestFeatures[] = {nullptr};
-inline const clap_plugin_descriptor kTestDescriptor{
-    .clap_version = kClapVersion,
-    .id = "com.example.test",
-    .name = "Test",
-    .vendor = "Example",
-    .url = "",
-    .manual_url = "",
-    .support_url = "",
-    .version = "0.1",
-    .description = "A product for tests",
-    .features = kTestFeatures,
+inline constexpr clap_plugin_descriptor kTestDescriptor =
+    testDescriptor("com.example.test", "Test", "Example", "0.1", "A product for tests");
+
+// What a TestProduct is made of.
+struct ProductSetup {
+    const clap_plugin_descriptor* descriptor = &kTestDescriptor;
+    std::span<const ParamDescriptor> params = kTestParams;
+    PluginKind kind = PluginKind::Effect;
+    bool sidechain = false;
+    EditorSize editorSize{400.0f, 300.0f};
+    EditorSize minimumEditorSize{200.0f, 150.0f};
+    bool resizable = true;
+    // A parameter stored 0..1 that displayDescriptor shows and takes as 0..100 %.
+    std::optional<uint32_t> shownAsPercent = kAmount;
 };
 
-// Keeps the preset library away from the user's folders.
-inline void usePrivatePresetFolder() {
-    static const std::filesystem::path folder = [] {
-        const auto path =
-            std::filesystem::temp_directory_path() / ("zel-plugin-tests-" + std::to_string(getpid()));
-        std::filesystem::create_directories(path);
-        return path;
-    }();
-    setenv("ZEL_PRESETS", folder.c_str(), 1);
-}
-
+// Its presets go to the binary's private preset folder.
 class TestProduct final : public Plugin {
 public:
     struct Call {
@@ -80,11 +99,16 @@ public:
         bool outputWasZero = false;
     };
 
-    TestProduct(const clap_host* host, PluginKind productKind = PluginKind::Effect, bool sidechain = false)
-        : Plugin(host, &kTestDescriptor, kTestParams), sidechain(sidechain) {
-        kind = productKind;
+    TestProduct(const clap_host* host, const ProductSetup& setup)
+        : Plugin(withPrivatePresets(host), setup.descriptor, setup.params), sidechain(setup.sidechain),
+          resizable(setup.resizable), defaultSize(setup.editorSize), minimumSize(setup.minimumEditorSize),
+          shownAsPercent(setup.shownAsPercent) {
+        kind = setup.kind;
         calls.reserve(64);
     }
+    explicit TestProduct(const clap_host* host, PluginKind productKind = PluginKind::Effect,
+                         bool sidechain = false)
+        : TestProduct(host, ProductSetup{.kind = productKind, .sidechain = sidechain}) {}
 
     void prepare(double rate) override { preparedRate = rate; }
     void reset() override { ++resets; }
@@ -103,14 +127,14 @@ public:
             block.output[1][i] = block.input[1][i] * 2.0f;
         }
     }
-    EditorSize defaultEditorSize() const override { return {400.0f, 300.0f}; }
-    EditorSize minimumEditorSize() const override { return {200.0f, 150.0f}; }
+    EditorSize defaultEditorSize() const override { return defaultSize; }
+    EditorSize minimumEditorSize() const override { return minimumSize; }
     bool editorResizable() const override { return resizable; }
     void buildView(ui::View&) override {}
     bool hasSidechain() const override { return sidechain; }
     int32_t latencySamples() const override { return latencyValue; }
     ParamDescriptor displayDescriptor(const ParamDescriptor& d) const override {
-        if (d.id != kAmount)
+        if (d.id != shownAsPercent)
             return d;
         ParamDescriptor shown = d;
         shown.kind = ParamKind::Percent;
@@ -125,6 +149,11 @@ public:
     int32_t latencyValue = 0;
     bool sidechain = false;
     bool resizable = true;
+
+private:
+    EditorSize defaultSize;
+    EditorSize minimumSize;
+    std::optional<uint32_t> shownAsPercent;
 };
 
 } // namespace zel::test

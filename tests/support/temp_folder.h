@@ -1,4 +1,5 @@
 #pragma once
+// Temporary folders, environment variables for one test, and whole-file reads and writes.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +66,14 @@ inline void writeFile(const std::filesystem::path& path, std::string_view bytes)
 inline std::string readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Points ZEL_PRESETS at one fresh folder for the whole test binary, removed at exit, so that the products
+// under test never read or write the user's presets. Call it before the first plug-in is made.
+inline const std::filesystem::path& usePrivatePresetFolder() {
+    static const TempFolder folder;
+    ::setenv("ZEL_PRESETS", folder.path().c_str(), 1);
+    return folder.path();
 }
 
 } // namespace zel::test

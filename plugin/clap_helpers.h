@@ -1,0 +1,31 @@
+#pragma once
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+namespace zel {
+
+// Copies text into a fixed CLAP record field: cut to capacity - 1 characters and terminated. Nothing is
+// written into a missing or empty field.
+inline void copyString(char* destination, size_t capacity, std::string_view source) {
+    if (destination == nullptr || capacity == 0)
+        return;
+    const size_t length = std::min(source.size(), capacity - 1);
+    std::memcpy(destination, source.data(), length);
+    destination[length] = '\0';
+}
+
+// Host callbacks report failures by their result. A callback that allocates runs its work through this, so
+// an exception (memory running out, a file system error) becomes the failure result instead of ending the
+// host's process at the noexcept boundary.
+template <class Result, class Work>
+Result orFailure(Result failure, Work&& work) noexcept {
+    try {
+        return work();
+    } catch (...) {
+        return failure;
+    }
+}
+
+} // namespace zel
