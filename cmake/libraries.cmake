@@ -47,7 +47,7 @@ if(ZEL_EDITOR)
   target_link_libraries(zel_editor INTERFACE zel_window zel_widgets zel_ui)
 endif()
 
-# The module: one small entry file over the libraries. It needs the editor: buildView lives there.
+# The module: one small entry file over the libraries; it installs the editor window and the layout.
 if(ZEL_EDITOR)
   add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp)
   set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin

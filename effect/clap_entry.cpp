@@ -1,6 +1,7 @@
 // The module's one exported symbol: the CLAP entry with its plug-in factory.
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
+#include "plugin/clap_helpers.h"
 
 #if defined(ZEL_HAS_EDITOR)
 #include "effect/widgets/tovrin_view.h"
@@ -31,9 +32,12 @@ const clap_plugin* factoryCreate(const clap_plugin_factory*, const clap_host* ho
     if (pluginId == nullptr || std::strcmp(pluginId, orv::kTovrinDescriptor.id) != 0)
         return nullptr;
     installEditor();
-    auto* plugin = new orv::Tovrin(host, &orv::kTovrinDescriptor);
-    orv::installProductSettings(*plugin);
-    return plugin->clapPlugin();
+    // Running out of memory here becomes a failed creation, which the host reports, not a terminated host.
+    return zel::orFailure<const clap_plugin*>(nullptr, [host] {
+        auto* plugin = new orv::Tovrin(host, &orv::kTovrinDescriptor);
+        orv::installProductSettings(*plugin);
+        return plugin->clapPlugin();
+    });
 }
 
 const clap_plugin_factory kFactory{factoryPluginCount, factoryDescriptor, factoryCreate};

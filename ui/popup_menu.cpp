@@ -11,6 +11,10 @@ namespace {
 constexpr float kMargin = 5.0f;
 constexpr float kEdge = 4.0f;
 constexpr float kMinWidth = 150.0f;
+constexpr float kCornerRadius = 4.0f;
+// Labels start this far from the menu's left edge, further by the check column when a level has checks.
+constexpr float kLabelInset = 16.0f;
+constexpr float kCheckColumn = 16.0f;
 
 float rowHeight(const MenuItem& item) {
     switch (item.kind) {
@@ -26,6 +30,10 @@ float rowHeight(const MenuItem& item) {
 bool hasCheckEntry(const std::vector<MenuItem>& entries) {
     return std::any_of(entries.begin(), entries.end(),
                        [](const MenuItem& item) { return item.kind == MenuItem::Check; });
+}
+
+float labelInset(const std::vector<MenuItem>& entries) {
+    return hasCheckEntry(entries) ? kCheckColumn + kLabelInset : kLabelInset;
 }
 
 bool choosable(const MenuItem& item) {
@@ -45,12 +53,13 @@ PopupMenu::PopupMenu(std::vector<MenuItem> items, Point at, EditorSize area)
 
 void PopupMenu::layout(NVGcontext* ctx, MenuLevel& level, bool first) const {
     const std::vector<MenuItem>& entries = *level.entries;
-    const float inset = hasCheckEntry(entries) ? 32.0f : 16.0f;
+    const float inset = labelInset(entries);
     float w = kMinWidth;
     float h = 2.0f * kMargin;
     for (const MenuItem& item : entries) {
-        const float tw = item.kind == MenuItem::Title ? labelWidth(ctx, item.label)
-                                                      : textWidth(ctx, item.label, kValueStyle.font, 12.0f);
+        const float tw = item.kind == MenuItem::Title
+                             ? labelWidth(ctx, item.label)
+                             : textWidth(ctx, item.label, kValueStyle.font, kValueStyle.size);
         w = std::max(w, tw + inset + 22.0f + 10.0f);
         h += rowHeight(item);
     }
@@ -82,15 +91,15 @@ void PopupMenu::draw(NVGcontext* ctx) {
 
 void PopupMenu::drawLevel(NVGcontext* ctx, const MenuLevel& level) const {
     const Rect& rect = level.rect;
-    roundedRectPath(ctx, rect, 4.0f);
+    roundedRectPath(ctx, rect, kCornerRadius);
     nvgFillColor(ctx, colours::kPanel);
     nvgFill(ctx);
-    roundedRectPath(ctx, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, 4.0f);
+    roundedRectPath(ctx, {rect.x + 0.5f, rect.y + 0.5f, rect.w - 1.0f, rect.h - 1.0f}, kCornerRadius);
     nvgStrokeWidth(ctx, 1.0f);
     nvgStrokeColor(ctx, colours::kLine);
     nvgStroke(ctx);
     const std::vector<MenuItem>& entries = *level.entries;
-    const float m = hasCheckEntry(entries) ? 16.0f : 0.0f;
+    const float labelX = rect.x + labelInset(entries);
     for (size_t i = 0; i < entries.size() && i < level.rows.size(); ++i) {
         const MenuItem& item = entries[i];
         const Rect r = level.rows[i];
@@ -105,7 +114,7 @@ void PopupMenu::drawLevel(NVGcontext* ctx, const MenuLevel& level) const {
             continue;
         }
         if (item.kind == MenuItem::Title) {
-            drawLabel(ctx, rect.x + m + 16.0f, cy, item.label, colours::kTextDim, kAlignLeftMiddle);
+            drawLabel(ctx, labelX, cy, item.label, colours::kTextDim, kAlignLeftMiddle);
             continue;
         }
         const bool hot = level.hover == static_cast<int32_t>(i) && item.enabled;
@@ -120,7 +129,7 @@ void PopupMenu::drawLevel(NVGcontext* ctx, const MenuLevel& level) const {
             nvgFill(ctx);
         }
         const NVGcolor text = !item.enabled ? colours::kGrip : hot ? inkColour() : colours::kText;
-        drawText(ctx, rect.x + m + 16.0f, cy, item.label, kValueStyle.font, 12.0f, text, kAlignLeftMiddle);
+        drawText(ctx, labelX, cy, item.label, kValueStyle.font, kValueStyle.size, text, kAlignLeftMiddle);
         if (item.kind == MenuItem::Check) {
             drawStatusLight(ctx, {rect.x + 20.0f, cy}, item.ticked && item.enabled);
         }

@@ -1,11 +1,19 @@
 #include "ui/view.h"
 
+#include "ui/controls.h"
 #include "ui/draw.h"
 #include "ui/help_overlay.h"
 
 #include <nanovg.h>
 
 namespace zel::ui {
+namespace {
+
+// A dragged payload shows as a lit key just above and right of the pointer, its label padded on both sides.
+constexpr float kPayloadPadding = 24.0f;
+constexpr float kPayloadOffset = 8.0f;
+
+} // namespace
 
 View::View(EditorSize size) : size(size) {}
 
@@ -80,8 +88,9 @@ void View::draw(NVGcontext* ctx, double dt) {
 }
 
 void View::drawPayload(NVGcontext* ctx) const {
-    const float width = labelWidth(ctx, payload->label) + 24.0f;
-    drawKey(ctx, {payloadPoint.x + 8.0f, payloadPoint.y - 32.0f, width, 32.0f}, payload->label, true, false);
+    const float width = labelWidth(ctx, payload->label) + kPayloadPadding;
+    drawKey(ctx, {payloadPoint.x + kPayloadOffset, payloadPoint.y - kKeyHeight, width, kKeyHeight},
+            payload->label, true, false);
 }
 
 bool View::anyAnimating() const {

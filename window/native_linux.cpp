@@ -1,5 +1,6 @@
 #include "window/native.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <algorithm>
 #include <array>
@@ -29,9 +30,13 @@ int countError(Display* display, XErrorEvent* event) {
 // they are and its UTF8_STRING as "text/plain". The owner's older STRING and TEXT types it does not report.
 constexpr std::array<std::string_view, 2> kTextTypes{"text/plain;charset=utf-8", "text/plain"};
 
+char asciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // Types compare without regard to case ("text/plain;charset=UTF-8" is common).
 bool sameType(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return (x | 0x20) == (y | 0x20); });
+    return std::ranges::equal(a, b, [](char x, char y) { return asciiLower(x) == asciiLower(y); });
 }
 
 std::optional<uint32_t> textTypeIndex(PuglView* view) {
@@ -48,6 +53,26 @@ std::optional<uint32_t> textTypeIndex(PuglView* view) {
 
 Display* asDisplay(void* world) {
     return static_cast<Display*>(world);
+}
+
+// The property of the view's window into which pugl asks the clipboard's owner to write its answer.
+constexpr Atom kAnswerProperty = XA_PRIMARY;
+
+// The size in bytes of a text answer waiting in that property; none when the property is missing or holds
+// no 8-bit text.
+std::optional<size_t> answerSize(Display* display, Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long bytesAfter = 0;
+    unsigned char* value = nullptr;
+    const int status = XGetWindowProperty(display, window, kAnswerProperty, 0, 0, False, AnyPropertyType,
+                                          &type, &format, &items, &bytesAfter, &value);
+    if (value != nullptr)
+        XFree(value);
+    if (status != Success || type == None || format != 8)
+        return std::nullopt;
+    return static_cast<size_t>(bytesAfter);
 }
 
 } // namespace
@@ -122,6 +147,14 @@ std::string pastedText(PuglView* view, const PuglDataEvent& data) {
     const void* bytes = view != nullptr ? puglGetClipboard(view, data.typeIndex, &length) : nullptr;
     if (bytes == nullptr)
         return {};
+    // pugl keeps the bytes of the last answer it could read: an answer it could not read (one sent in parts,
+    // as large texts are) would hand back the previous paste. The answer itself still lies in the property
+    // pugl asked the owner to write on the view's window; only when that matches is the text this paste's.
+    Display* display = asDisplay(puglGetNativeWorld(puglGetWorld(view)));
+    const auto window = static_cast<Window>(puglGetNativeView(view));
+    if (answerSize(display, window) != length)
+        return {};
+    XDeleteProperty(display, window, kAnswerProperty);
     return std::string(static_cast<const char*>(bytes), length);
 }
 

@@ -1,5 +1,6 @@
 // The screenshot mode: environment variables name PNG files that the window writes at fixed moments, and the
 // plug-in's mark as logo files. Without any of the variables set, only the lookups cost anything.
+#include "plugin/number_text.h"
 #include "plugin/plugin.h"
 #include "ui/framebuffer.h"
 #include "ui/glyph.h"
@@ -8,8 +9,6 @@
 
 #include <GL/gl.h>
 #include <algorithm>
-#include <array>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -55,26 +54,7 @@ void unpremultiply(std::vector<unsigned char>& pixels) {
 }
 
 std::string framePath(const std::string& dir, int32_t frame) {
-    std::array<char, 16> digits{};
-    const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), frame).ptr;
-    std::string number(digits.data(), end);
-    if (number.size() < 5)
-        number.insert(0, 5 - number.size(), '0');
-    return dir + "/frame-" + number + ".png";
-}
-
-void appendNumber(std::string& out, double value, int precision) {
-    std::array<char, 64> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                   std::chars_format::fixed, precision)
-                         .ptr;
-    out.append(buffer.data(), end);
-}
-
-void appendNumber(std::string& out, int32_t value) {
-    std::array<char, 16> buffer{};
-    const auto end = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value).ptr;
-    out.append(buffer.data(), end);
+    return dir + "/frame-" + paddedInteger(frame, 5) + ".png";
 }
 
 void renderLogo(NVGcontext* vg, const FramebufferSlot& slot, const Glyph& mark, uint32_t accent, bool dark,
@@ -169,11 +149,11 @@ void Window::eventShot(int32_t& counter, const char* variable, int32_t secondAt)
 
 void Window::printStatistics() const {
     std::string line = "   frames: ";
-    appendNumber(line, busiestSecond);
+    line += paddedInteger(busiestSecond, 0);
     line += " in the busiest second, a frame every ";
-    appendNumber(line, ticksPerFrame);
+    line += paddedInteger(ticksPerFrame, 0);
     line += " tick(s), ";
-    appendNumber(line, frameSeconds * 1000.0, 2);
+    appendFixed(line, frameSeconds * 1000.0, 2);
     line += " ms each\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);

@@ -32,13 +32,15 @@ int windowsBelow(Display* display, Window window, Atom wanted) {
 
 } // namespace
 
-ClipboardOwner::ClipboardOwner(std::string text, std::vector<std::string> types) : text(std::move(text)) {
+ClipboardOwner::ClipboardOwner(std::string text, std::vector<std::string> types, bool inParts)
+    : text(std::move(text)), inParts(inParts) {
     display = XOpenDisplay(nullptr);
     if (display == nullptr)
         throw std::runtime_error("no X server for the clipboard owner");
     window = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 1, 1, 0, 0, 0);
     clipboard = XInternAtom(display, "CLIPBOARD", False);
     targets = XInternAtom(display, "TARGETS", False);
+    incremental = XInternAtom(display, "INCR", False);
     for (const std::string& type : types)
         typeAtoms.push_back(XInternAtom(display, type.c_str(), False));
     XSetSelectionOwner(display, clipboard, window, CurrentTime);
@@ -85,9 +87,15 @@ void ClipboardOwner::answer(unsigned long requestor, unsigned long selection, un
         for (const Atom type : typeAtoms) {
             if (type != target)
                 continue;
-            XChangeProperty(display, requestor, into, target, 8, PropModeReplace,
-                            reinterpret_cast<const unsigned char*>(text.data()),
-                            static_cast<int>(text.size()));
+            if (inParts) {
+                const long size = static_cast<long>(text.size());
+                XChangeProperty(display, requestor, into, incremental, 32, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(&size), 1);
+            } else {
+                XChangeProperty(display, requestor, into, target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(text.data()),
+                                static_cast<int>(text.size()));
+            }
             reported = into;
         }
     }

@@ -12,8 +12,9 @@ namespace zel::test {
 class ClipboardOwner final {
 public:
     // `types`: the selection's targets besides TARGETS, as atom names ("UTF8_STRING", "image/png"...); every
-    // one of them is answered with `text`.
-    ClipboardOwner(std::string text, std::vector<std::string> types);
+    // one of them is answered with `text`. `inParts`: the answer only announces the text's size and would
+    // send it in parts, as owners do with large texts (the parts never come).
+    ClipboardOwner(std::string text, std::vector<std::string> types, bool inParts = false);
     ~ClipboardOwner();
     ClipboardOwner(const ClipboardOwner&) = delete;
     ClipboardOwner& operator=(const ClipboardOwner&) = delete;
@@ -30,12 +31,14 @@ private:
                 unsigned long property, unsigned long time);
 
     std::string text;
+    bool inParts;
     std::vector<unsigned long> typeAtoms;
     std::vector<std::string> asked;
     _XDisplay* display = nullptr;
     unsigned long window = 0;
     unsigned long clipboard = 0;
     unsigned long targets = 0;
+    unsigned long incremental = 0;
 };
 
 // How many windows on the test's X server carry the property `name` (an atom name).

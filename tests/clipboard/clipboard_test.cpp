@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,10 +20,26 @@ constexpr double kDefaultDepth = 100.0;
 // The Depth knob's value box at zoom 1: 20 high, 52 under the knob's top, centred on the dial.
 constexpr int kDepthBoxX = 62;
 constexpr int kDepthBoxY = 541;
+// The preset bar's Save key (580..632 across, 8..40 down at the default width).
+constexpr int kSaveX = 606;
+constexpr int kKeysY = 24;
 // Enough ticks for the two round trips of a paste (types, then the text) and some to spare.
 constexpr int kAnswerTicks = 8;
 
 using Requests = std::vector<std::string>;
+
+// Saved presets go to a folder of the test process's own, set before the module makes its plug-in and
+// removed when the process ends.
+struct PresetFolder {
+    PresetFolder() : path(scratchFolder("clipboard-presets")) { setenv("ZEL_PRESETS", path.c_str(), 1); }
+    ~PresetFolder() { std::filesystem::remove_all(path); }
+    std::string path;
+};
+
+std::string privatePresetFolder() {
+    static const PresetFolder folder;
+    return folder.path;
+}
 
 class ClipboardTest : public ::testing::Test {
 protected:
@@ -49,6 +67,7 @@ protected:
         return host.param(kDepth);
     }
 
+    const std::string presets = privatePresetFolder();
     EditorHost host;
 };
 
@@ -70,6 +89,16 @@ TEST_F(ClipboardTest, PastedTextReplacesTheSelectedValueAndTypingGoesOnAfterIt) 
     EXPECT_DOUBLE_EQ(host.param(kDepth), 17.0);
 }
 
+TEST_F(ClipboardTest, TwoWordNameWithALineBreakIsSavedAsTheTwoWords) {
+    ClipboardOwner owner("Big Pump\n", {"UTF8_STRING"});
+    host.click(kSaveX, kKeysY); // the name edit starts with the current name selected
+    host.key("v", true);
+    answerPaste(&owner);
+    host.key("Return", false);
+    EXPECT_TRUE(fileExists(presets + "/com.vemko.tovrin/Big Pump.txt"));
+    EXPECT_NE(host.saveState().find("\ntext.zel.preset=Big Pump\n"), std::string::npos);
+}
+
 TEST_F(ClipboardTest, UtfEightMimeTypeIsPreferredAndAMimeOnlyOwnerIsRead) {
     ClipboardOwner owner("33", {"STRING", "UTF8_STRING", "text/plain;charset=UTF-8"});
     EXPECT_DOUBLE_EQ(pasteIntoDepth(owner), 33.0);
@@ -80,6 +109,21 @@ TEST_F(ClipboardTest, OwnerWithoutTextPastesNothing) {
     ClipboardOwner owner("\x89PNG", {"image/png", "STRING"});
     EXPECT_DOUBLE_EQ(pasteIntoDepth(owner), kDefaultDepth);
     EXPECT_EQ(owner.requests(), (Requests{"TARGETS"}));
+}
+
+TEST_F(ClipboardTest, AnswerInPartsPastesNothingRatherThanThePreviousPaste) {
+    {
+        ClipboardOwner first("42", {"UTF8_STRING"});
+        ASSERT_DOUBLE_EQ(pasteIntoDepth(first), 42.0);
+    }
+    ClipboardOwner large("7", {"UTF8_STRING"}, true);
+    openDepthEdit();
+    host.key("1", false);
+    host.key("v", true);
+    answerPaste(&large);
+    host.key("Return", false);
+    EXPECT_DOUBLE_EQ(host.param(kDepth), 1.0);
+    EXPECT_EQ(large.requests(), (Requests{"TARGETS", "UTF8_STRING"}));
 }
 
 TEST_F(ClipboardTest, PasteWithoutAnOwnerChangesNothingAndTheEditGoesOn) {
@@ -121,7 +165,7 @@ TEST_F(ClipboardTest, AnswerAfterTheEditEndedIsNotTypedIntoTheNextEdit) {
 
 // Desktop drags look for XdndAware on the windows under the pointer; without it they pass the editor by.
 TEST_F(ClipboardTest, EditorAdvertisesNoFileDrops) {
-    EXPECT_EQ(windowsWithProperty("WM_NAME"), 1); // the search sees the host's window
+    EXPECT_GE(windowsWithProperty("WM_CLASS"), 1); // the search reaches the editor, which pugl gives a class
     EXPECT_EQ(windowsWithProperty("XdndAware"), 0);
 }
 

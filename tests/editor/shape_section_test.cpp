@@ -155,6 +155,30 @@ TEST_F(ShapeSectionTest, StageShowsTheBandAndThePlayheadWhileTheHostPlays) {
     }
 }
 
+TEST_F(ShapeSectionTest, StoppedHostLeavesTheBandInTheAccentColourWithoutAPlayhead) {
+    const std::string shot = dir + "/shot.png";
+    env.set("ZEL_SHOT", shot);
+    loadShape(kFlatShape);
+    openAtZoom(1.0);
+    ASSERT_TRUE(host().startAudio());
+    host().play(40, 0.5f); // more than a round: the band fills the whole width
+    ASSERT_FALSE(fileExists(shot));
+    // Stopped, the records carry no phase: the picture stays and keeps the stage drawing.
+    for (int i = 0; i < 600 && !fileExists(shot); ++i)
+        host().play(1, 0.9f, false);
+    const auto image = loadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(playheadColumn(*image, kStageX + 2.0, kStageX + kStageW - 2.0), -1.0);
+    const double top = kStageMid - kStageH / 4.0;
+    const BandFill left = bandFill(*image, kStageX + 100.0, top - 6.0);
+    const BandFill right = bandFill(*image, kStageX + kStageW - 100.0, top - 6.0);
+    EXPECT_TRUE(showsBand(*image, kStageX + 100.0, top - 6.0));
+    EXPECT_TRUE(showsBand(*image, kStageX + kStageW - 100.0, top - 6.0));
+    EXPECT_NEAR(left.g, right.g, 2);
+    // Nothing of the louder sound since the stop reached the picture.
+    EXPECT_FALSE(showsBand(*image, kStageX + 100.0, top + 6.0));
+}
+
 TEST_F(ShapeSectionTest, FrozenStageHoldsItsPictureAndDrawsNoFramesWhileTheSoundGoesOn) {
     const std::string shot = dir + "/shot.png";
     env.set("ZEL_SHOT", shot);
@@ -222,13 +246,17 @@ TEST_F(ShapeSectionTest, DragInTheShapeEditorIsOneUndoStepOfTheSavedShape) {
 
 TEST_F(ShapeSectionTest, DrawModeOutlivesTheEditorWindow) {
     openAtZoom(1.0);
+    // Out of Draw mode a press at the left edge, high above the first point, adds nothing: a new point
+    // there would lie too close to it.
+    host().click(24, 160);
+    ASSERT_EQ(shape0(), kDefaultShape);
+    host().tick(25); // two presses within 0.35 s would be a double click
     // "Draw", the third of five keys 46.4 wide with gaps of 8 from the section's content at 24.
     host().click(156, 106);
     host().closeEditor();
     ASSERT_TRUE(host().openEditor());
     host().tick(3);
-    // In Draw mode a press at the left edge sets the first point's height; otherwise it would add nothing
-    // there, so close to the first point.
+    // In Draw mode the same press sets the first point's height.
     host().click(24, 160);
     EXPECT_TRUE(shape0().starts_with("curve;0,0.88189,")) << shape0();
 }
@@ -237,11 +265,18 @@ TEST_F(ShapeSectionTest, TextEditShotShowsTheValueBoxBeingEdited) {
     const std::string shot = dir + "/edit.png";
     env.set("ZEL_SHOT_EDIT", shot);
     openAtZoom(1.0);
-    host().doubleClick(62, 541); // the Depth knob's value box
+    host().doubleClick(62, 541); // the Depth knob's value box, about 37 to 87 across
     drawFrames(3, 1.0);
     const auto image = loadPng(shot);
     ASSERT_TRUE(image.has_value());
     EXPECT_EQ(image->width, 1120);
+    // The edit frame in the accent colour, the whole text selected on the shade behind it; the Swing knob's
+    // box beside it is not being edited.
+    constexpr Rgb kShade{0x26, 0x20, 0x32};
+    EXPECT_TRUE(hasColour(*image, 37, 541, 1.0, kAccent));
+    EXPECT_TRUE(hasColour(*image, 87, 541, 1.0, kAccent));
+    EXPECT_TRUE(hasColour(*image, 45, 540, 1.0, kShade));
+    EXPECT_FALSE(hasColour(*image, 121, 541, 1.0, kAccent, 40));
 }
 
 } // namespace

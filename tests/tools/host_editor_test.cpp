@@ -360,10 +360,10 @@ TEST_F(ModuleEditor, ZoomReachesTheSavedState) {
 
 // An idle editor draws only its first few frames; the stage animates while the loop plays, and draws at
 // most every second tick while a frame takes longer than a few milliseconds. A software renderer on a busy
-// machine takes tens of milliseconds, so the run leaves the 75 frames several times the 2.4 s they need.
+// machine takes 40 to 150 ms a frame, so the run leaves the 75 frames far more than the 2.4 s they need.
 TEST_F(ModuleEditor, ScreenshotAfterSeventyFiveFrames) {
     const std::string shot = dir_.file("shot.png").string();
-    const ToolRun run = module({"--play", loop_, "--seconds", "12"}, "ZEL_SHOT=" + shot);
+    const ToolRun run = module({"--play", loop_, "--seconds", "30"}, "ZEL_SHOT=" + shot);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string png = readText(shot);
     ASSERT_GE(png.size(), 8u) << "no screenshot; the editor said:\n" << run.out;
