@@ -3,6 +3,7 @@
 #include "effect/tovrin_params.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 
 namespace orv {
@@ -43,8 +44,8 @@ double songPhase(double songBeats, double roundBeats) {
     return std::isfinite(p) ? p : 0.0;
 }
 
-double beatsPerBar(const zel::ProcessBlock& block) {
-    const double beats = static_cast<double>(block.numerator) * 4.0 / static_cast<double>(block.denominator);
+double beatsPerBar(uint32_t numerator, uint32_t denominator) {
+    const double beats = static_cast<double>(numerator) * 4.0 / static_cast<double>(denominator);
     return beats > 0.0 ? beats : 4.0;
 }
 
@@ -75,6 +76,7 @@ struct Voice {
     size_t wanted = 0;
     double swingAmount = 0.0;
     const PatternBank* bank = nullptr;
+    SwingMapCache* swingMaps = nullptr;
     const float* table = nullptr;
     bool swingOn = false;
     SwingMap swing;
@@ -93,7 +95,7 @@ struct Voice {
         table = bank->table(p);
         swingOn = swingAmount > 0.0 && bank->stepCount(p) >= 2;
         if (swingOn)
-            swing = SwingMap::make(swingAmount, bank->stepCount(p));
+            swing = swingMaps->get(swingAmount, bank->stepCount(p));
     }
 };
 
@@ -188,6 +190,16 @@ SwingMap SwingMap::make(double swing, uint64_t steps) {
     return m;
 }
 
+const SwingMap& SwingMapCache::get(double swing, uint64_t stepCount) {
+    const auto bits = std::bit_cast<uint64_t>(swing);
+    if (bits != swingBits || stepCount != steps) {
+        swingBits = bits;
+        steps = stepCount;
+        map = SwingMap::make(swing, stepCount);
+    }
+    return map;
+}
+
 void MixStage::prepare(double sampleRate) {
     mixCoef = onePoleCoefficient(sampleRate, kMixMs);
     deltaCoef = mixCoef;
@@ -214,6 +226,7 @@ void Engine::prepare(double sampleRate) {
     trigger.prepare(sampleRate);
     mixer.prepare(sampleRate);
     shapeCoefSmooth = -1.0;
+    settingsValid = false;
     reset();
 }
 
@@ -250,6 +263,24 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     return s;
 }
 
+const Engine::CallSettings& Engine::callSettings(const zel::ProcessBlock& block) {
+    // Bit patterns, so that -0 and NaN count as the values they are.
+    bool changed = !settingsValid;
+    auto note = [&](size_t slot, double value) {
+        const auto bits = std::bit_cast<uint64_t>(value);
+        changed |= bits != settingsKey[slot];
+        settingsKey[slot] = bits;
+    };
+    for (size_t i = 0; i < kSettingParams.size(); ++i)
+        note(i, params.paramValue(kSettingParams[i]));
+    note(kSettingParams.size(), block.tempo);
+    if (changed) {
+        settings = readSettings(block);
+        settingsValid = true;
+    }
+    return settings;
+}
+
 void Engine::updateShapeCoef(double smooth) {
     // exp only when Smooth moves.
     if (smooth == shapeCoefSmooth)
@@ -258,26 +289,32 @@ void Engine::updateShapeCoef(double smooth) {
     shapeCoef = onePoleCoefficient(engineRate, smooth / 100.0 * kSmoothRangeMs + kSmoothMinMs);
 }
 
+double Engine::barStartAt(const BarClock& clock, uint32_t frame) const {
+    const double beats = clock.songBeats + static_cast<double>(frame) * clock.tempo / (engineRate * 60.0);
+    const double barBeats = beatsPerBar(clock.numerator, clock.denominator);
+    return clock.barStartBeats + std::floor((beats - clock.barStartBeats) / barBeats) * barBeats;
+}
+
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
-    const double barBeats = beatsPerBar(block);
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
-    auto barStartAt = [&](uint32_t i) {
-        const double beats = block.songBeats + static_cast<double>(i) * block.tempo / (engineRate * 60.0);
-        return block.barStartBeats + std::floor((beats - block.barStartBeats) / barBeats) * barBeats;
-    };
+    BarClock clock{block.songBeats, block.tempo, block.barStartBeats, block.numerator, block.denominator, 0};
     uint32_t found = kNoFrame;
-    for (uint32_t i = 0; wanted && i < block.frames; ++i) {
-        const double bar = barStartAt(i);
-        if (barSeen && bar != lastBarStart) {
-            found = i;
-            break;
+    if (wanted) {
+        double lastBarStart = barSeen ? barStartAt(lastBarClock, lastBarClock.frame) : 0.0;
+        for (uint32_t i = 0; i < block.frames; ++i) {
+            const double bar = barStartAt(clock, i);
+            if (barSeen && bar != lastBarStart) {
+                found = i;
+                break;
+            }
+            lastBarStart = bar;
+            barSeen = true;
         }
-        lastBarStart = bar;
-        barSeen = true;
     }
-    // Every frame of the call remembers its bar; only the last one matters for the next call.
+    // Only the call's last frame matters for the next call; its bar is worked out when a search needs it.
     if (block.frames > 0) {
-        lastBarStart = barStartAt(block.frames - 1);
+        clock.frame = block.frames - 1;
+        lastBarClock = clock;
         barSeen = true;
     }
     return found;
@@ -298,7 +335,7 @@ Engine::SwitchPlan Engine::planSwitch(const zel::ProcessBlock& block, const Call
 
 void Engine::process(const zel::ProcessBlock& block) {
     bank.takeTables();
-    const CallSettings s = readSettings(block);
+    const CallSettings& s = callSettings(block);
     updateShapeCoef(params.paramValue(kSmooth));
     depthTarget = s.depth;
     trigger.setThreshold(s.thresholdDb);
@@ -358,6 +395,7 @@ void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, Swi
     v.wanted = s.wanted;
     v.swingAmount = s.swing;
     v.bank = &bank;
+    v.swingMaps = &swingMaps;
     v.usePattern(currentPattern);
     v.gain = shapeGain;
     v.raw = shapeRaw;

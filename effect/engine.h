@@ -1,6 +1,7 @@
 #pragma once
 #include "effect/display_capture.h"
 #include "effect/pattern_bank.h"
+#include "effect/tovrin_params.h"
 #include "effect/trigger_follower.h"
 #include "plugin/params.h"
 #include "plugin/process_block.h"
@@ -63,6 +64,15 @@ struct SwingMap final {
         const double warped = f < share ? f * firstScale : (f - share) * secondScale + 0.5;
         return (pair + warped) * pairEntries;
     }
+};
+
+// The last swing map made, so a call with the same swing and step count skips its divisions.
+struct SwingMapCache final {
+    uint64_t swingBits = ~uint64_t{0}; // the swing's bit pattern; all ones is a NaN no call passes
+    uint64_t steps = 0;
+    SwingMap map;
+
+    const SwingMap& get(double swing, uint64_t stepCount);
 };
 
 // Mix against the incoming sound and the delta mode, both smoothed, with a dry line per channel. The dry
@@ -151,7 +161,25 @@ private:
         bool atRoundEnd = false; // switch when the next step ends the round
     };
 
+    // The inputs the call settings are worked out from: the parameters below and the tempo.
+    static constexpr std::array<uint32_t, 11> kSettingParams{
+        kRate, kTiming, kTrigger, kSwitch, kPattern, kSpeed, kSwing, kDepth, kMix, kDelta, kThreshold};
+    using SettingsKey = std::array<uint64_t, kSettingParams.size() + 1>;
+    // Where a bar-line search stopped: the last frame of the previous call, kept unevaluated because most
+    // calls never ask for its bar.
+    struct BarClock {
+        double songBeats = 0.0;
+        double tempo = 0.0;
+        double barStartBeats = 0.0;
+        uint32_t numerator = 4;
+        uint32_t denominator = 4;
+        uint32_t frame = 0;
+    };
+
+    // The settings for this call; recomputed only when one of their inputs changed.
+    const CallSettings& callSettings(const zel::ProcessBlock& block);
     CallSettings readSettings(const zel::ProcessBlock& block) const;
+    double barStartAt(const BarClock& clock, uint32_t frame) const;
     void updateShapeCoef(double smooth);
     SwitchPlan planSwitch(const zel::ProcessBlock& block, const CallSettings& s);
     uint32_t nextBarFrame(const zel::ProcessBlock& block, bool wanted);
@@ -170,9 +198,13 @@ private:
     double phase = 0.0;
     bool running = false;
     bool triggered = false;
-    // The start, in beats, of the bar the previous frame lay in, while the host played in Next Bar mode.
-    double lastBarStart = 0.0;
+    // The previous frame, while the host played in Next Bar mode: its bar is the one a bar line leaves.
+    BarClock lastBarClock;
     bool barSeen = false;
+    SettingsKey settingsKey{};
+    bool settingsValid = false;
+    CallSettings settings;
+    SwingMapCache swingMaps;
     float shapeCoef = 0.0f;
     float shapeGain = 1.0f;
     float shapeRaw = 1.0f;

@@ -249,7 +249,7 @@ const ParamDescriptor* ParamValues::find(uint32_t id) const {
     return index < 0 ? nullptr : &table[static_cast<size_t>(index)];
 }
 
-double ParamValues::paramValue(uint32_t id) const {
+double ParamValues::searchedValue(uint32_t id) const {
     const std::ptrdiff_t index = indexOf(id);
     return index < 0 ? 0.0 : values[static_cast<size_t>(index)].load(std::memory_order_relaxed);
 }

@@ -63,13 +63,20 @@ public:
     std::ptrdiff_t indexOf(uint32_t id) const;
     const ParamDescriptor* find(uint32_t id) const;
 
-    // An id not in the table reads 0.
-    double paramValue(uint32_t id) const;
+    // An id not in the table reads 0. Inline for ids that equal their row index, as the audio thread reads
+    // a dozen values per process call.
+    double paramValue(uint32_t id) const {
+        if (id < table.size() && table[id].id == id)
+            return values[id].load(std::memory_order_relaxed);
+        return searchedValue(id);
+    }
     // Stores the clamped value. False, with nothing changed, for an unknown id or a value that is not a
     // number.
     bool setParamValue(uint32_t id, double x);
 
 private:
+    double searchedValue(uint32_t id) const;
+
     std::span<const ParamDescriptor> table;
     std::unique_ptr<std::atomic<double>[]> values;
 };

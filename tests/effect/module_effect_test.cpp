@@ -1,4 +1,5 @@
 // The effect through the built module, driven like a host: parameter events, transport, sidechain bus, state.
+#include "effect/tovrin_params.h"
 #include "support/module_host.h"
 #include "support/temp_folder.h"
 
@@ -11,20 +12,19 @@
 namespace zel::test {
 namespace {
 
-enum Param : clap_id {
-    kDepth = 0,
-    kSwing = 1,
-    kSmooth = 2,
-    kRate = 3,
-    kTiming = 4,
-    kSpeed = 5,
-    kPattern = 6,
-    kSwitch = 7,
-    kTrigger = 8,
-    kThreshold = 9,
-    kMix = 11,
-    kDelta = 12,
-};
+// The product's parameter ids, as a host learns them from the params extension.
+using orv::kDelta;
+using orv::kDepth;
+using orv::kMix;
+using orv::kPattern;
+using orv::kRate;
+using orv::kSmooth;
+using orv::kSpeed;
+using orv::kSwing;
+using orv::kSwitch;
+using orv::kThreshold;
+using orv::kTiming;
+using orv::kTrigger;
 
 constexpr float kIn = 0.5f;
 
