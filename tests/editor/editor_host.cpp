@@ -152,38 +152,9 @@ EditorHost::EditorHost() {
     const auto* factory = static_cast<const clap_plugin_factory*>(entry->get_factory(CLAP_PLUGIN_FACTORY_ID));
     const clap_plugin_descriptor* descriptor = factory->get_plugin_descriptor(factory, 0);
 
-    host.clap_version = kClapVersion;
-    host.host_data = this;
-    host.name = "editor test host";
-    host.vendor = "";
-    host.url = "";
-    host.version = "1";
-    host.get_extension = hostExtension;
-    host.request_restart = [](const clap_host*) noexcept {};
-    host.request_process = [](const clap_host*) noexcept {};
-    host.request_callback = [](const clap_host*) noexcept {};
-    hostGui.resize_hints_changed = [](const clap_host*) noexcept {};
-    hostGui.request_resize = [](const clap_host* h, uint32_t w, uint32_t height) noexcept {
-        self(h).resizeRequests.emplace_back(w, height);
-        return self(h).agreeToResize;
-    };
-    hostGui.request_show = [](const clap_host*) noexcept { return true; };
-    hostGui.request_hide = [](const clap_host*) noexcept { return true; };
-    hostGui.closed = [](const clap_host*, bool) noexcept {};
-    hostTimers.register_timer = [](const clap_host* h, uint32_t, clap_id* id) noexcept {
-        *id = 5;
-        self(h).timerId = 5;
-        return true;
-    };
-    hostTimers.unregister_timer = [](const clap_host* h, clap_id) noexcept {
-        self(h).timerId = CLAP_INVALID_ID;
-        return true;
-    };
-    hostParams.rescan = [](const clap_host*, clap_param_rescan_flags) noexcept {};
-    hostParams.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
-    hostParams.request_flush = [](const clap_host*) noexcept {};
-
-    instance = factory->create_plugin(factory, &host, descriptor->id);
+    hostRecord.host.name = "editor test host";
+    hostRecord.offerLatency = false;
+    instance = factory->create_plugin(factory, &hostRecord.host, descriptor->id);
     if (instance == nullptr || !instance->init(instance))
         throw std::runtime_error("no plug-in");
     guiExt = static_cast<const clap_plugin_gui*>(instance->get_extension(instance, CLAP_EXT_GUI));
@@ -207,22 +178,6 @@ EditorHost::~EditorHost() {
             XDestroyWindow(display, parent);
         XCloseDisplay(display);
     }
-}
-
-const void* EditorHost::hostExtension(const clap_host* host, const char* id) noexcept {
-    EditorHost& h = self(host);
-    const std::string_view name(id);
-    if (name == CLAP_EXT_GUI)
-        return &h.hostGui;
-    if (name == CLAP_EXT_TIMER_SUPPORT)
-        return &h.hostTimers;
-    if (name == CLAP_EXT_PARAMS)
-        return &h.hostParams;
-    return nullptr;
-}
-
-EditorHost& EditorHost::self(const clap_host* host) {
-    return *static_cast<EditorHost*>(host->host_data);
 }
 
 void EditorHost::sync() const {
@@ -249,8 +204,9 @@ void EditorHost::closeEditor() {
 
 void EditorHost::tick(int n) {
     for (int i = 0; i < n; ++i) {
-        if (timerId != CLAP_INVALID_ID && timerExt != nullptr)
-            timerExt->on_timer(instance, timerId);
+        const TestHost& r = hostRecord;
+        if (r.registeredTimers.size() > r.unregisteredTimers.size() && timerExt != nullptr)
+            timerExt->on_timer(instance, TestHost::kTimerId);
         sync();
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }

@@ -2,6 +2,7 @@
 // A small X11 CLAP host for the editor tests: loads the built module like a DAW, gives the editor a parent
 // window on the test's own X server and drives it with a 16 ms timer.
 #include "plugin/clap_extras.h"
+#include "support/clap_test_host.h"
 
 #include <cstdint>
 #include <optional>
@@ -80,12 +81,10 @@ public:
     const clap_plugin* plugin() const { return instance; }
     std::pair<uint32_t, uint32_t> size() const;
 
-    bool agreeToResize = true;
-    std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
+    // What the plug-in asked of the host: resize requests and the answer to them, timers, rescans.
+    TestHost hostRecord;
 
 private:
-    static const void* hostExtension(const clap_host* host, const char* id) noexcept;
-    static EditorHost& self(const clap_host* host);
     void sync() const;
     void stopAudio();
 
@@ -96,11 +95,6 @@ private:
     const clap_plugin_timer_support* timerExt = nullptr;
     const clap_plugin_params* paramsExt = nullptr;
     const clap_plugin_state* stateExt = nullptr;
-    clap_host host{};
-    clap_host_gui hostGui{};
-    clap_host_timer_support hostTimers{};
-    clap_host_params hostParams{};
-    clap_id timerId = CLAP_INVALID_ID;
     bool editorOpen = false;
     bool audioRunning = false;
     uint64_t songFrame = 0;

@@ -211,33 +211,33 @@ TEST_F(EditorTest, ZoomKeyStepsThroughTheZoomsWithoutChangingTheLayout) {
         host().tick(25); // two presses within 0.35 s would be a double click
         zoom = step.zoom;
         EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{step.w, step.h})) << step.zoom;
-        ASSERT_FALSE(host().resizeRequests.empty());
-        EXPECT_EQ(host().resizeRequests.back(), (std::pair<uint32_t, uint32_t>{step.w, step.h}));
+        ASSERT_FALSE(host().hostRecord.resizeRequests.empty());
+        EXPECT_EQ(host().hostRecord.resizeRequests.back(), (std::pair<uint32_t, uint32_t>{step.w, step.h}));
     }
 }
 
 TEST_F(EditorTest, GripDragAsksTheHostForSizesAndTakesWhatItGrants) {
     openAtZoom(1.0);
     host().click(1112, 632); // a press and release in the grip ask nothing
-    EXPECT_TRUE(host().resizeRequests.empty());
+    EXPECT_TRUE(host().hostRecord.resizeRequests.empty());
 
     // The grip keeps the pointer's distance to the corner, here 8 by 8.
-    host().agreeToResize = false;
+    host().hostRecord.agreeToResize = false;
     host().press(1112, 632);
     host().movePointer(1200, 700);
     host().tick(2);
     host().release();
-    ASSERT_FALSE(host().resizeRequests.empty());
-    EXPECT_EQ(host().resizeRequests.back(), (std::pair<uint32_t, uint32_t>{1208, 708}));
+    ASSERT_FALSE(host().hostRecord.resizeRequests.empty());
+    EXPECT_EQ(host().hostRecord.resizeRequests.back(), (std::pair<uint32_t, uint32_t>{1208, 708}));
     EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1120, 640}));
 
     // Granted, and never below the minimum.
-    host().agreeToResize = true;
+    host().hostRecord.agreeToResize = true;
     host().press(1112, 632);
     host().movePointer(1300, 500);
     host().tick(2);
     host().release();
-    EXPECT_EQ(host().resizeRequests.back(), (std::pair<uint32_t, uint32_t>{1308, 560}));
+    EXPECT_EQ(host().hostRecord.resizeRequests.back(), (std::pair<uint32_t, uint32_t>{1308, 560}));
     EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1308, 560}));
 }
 

@@ -19,6 +19,9 @@ namespace zel::test {
 // A host record that offers each of its extensions only while that one's flag is set, and records what the
 // plug-in asks of it.
 struct TestHost {
+    // The id every registered timer gets.
+    static constexpr clap_id kTimerId = 77;
+
     clap_host host{};
     clap_host_params params{};
     clap_host_latency latency{};
@@ -68,7 +71,7 @@ struct TestHost {
         latency.changed = [](const clap_host* h) noexcept { self(h).latencyChanges++; };
         timers.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) noexcept {
             self(h).registeredTimers.push_back(period);
-            *id = 77;
+            *id = kTimerId;
             return true;
         };
         timers.unregister_timer = [](const clap_host* h, clap_id id) noexcept {
