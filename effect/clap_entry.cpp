@@ -2,6 +2,7 @@
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
 #include "plugin/clap_helpers.h"
+#include "plugin/preset_discovery_factory.h"
 
 #if defined(ZEL_HAS_EDITOR)
 #include "effect/widgets/tovrin_view.h"
@@ -48,9 +49,17 @@ bool entryInit(const char*) noexcept {
 
 void entryDeinit() noexcept {}
 
+const zel::PresetDiscoverySource kPresetSource{&orv::kTovrinDescriptor, &orv::factoryPresets,
+                                               "com.vemko.tovrin.presets", "Tovrin presets"};
+
 const void* entryGetFactory(const char* factoryId) noexcept {
-    if (factoryId != nullptr && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
+    if (factoryId == nullptr)
+        return nullptr;
+    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
         return &kFactory;
+    if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return zel::presetDiscoveryFactory(kPresetSource);
     return nullptr;
 }
 

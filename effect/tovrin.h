@@ -2,7 +2,9 @@
 #include "effect/display_capture.h"
 #include "effect/engine.h"
 #include "effect/factory_presets.h"
+#include "effect/note_control.h"
 #include "effect/pattern_bank.h"
+#include "effect/remote_pages.h"
 #include "effect/tovrin_params.h"
 #include "effect/trigger_follower.h"
 #include "plugin/plugin.h"
@@ -29,6 +31,8 @@ public:
     zel::EditorSize minimumEditorSize() const override { return {1120.0f, 560.0f}; }
     std::string_view description() const override;
     bool hasSidechain() const override { return true; }
+    bool takesNotes() const override { return true; }
+    std::span<const zel::RemotePage> remotePages() const override { return tovrinRemotePages(); }
     bool offersDice() const override { return true; }
     std::span<const zel::FactoryPreset> factoryPresets() const override { return orv::factoryPresets(); }
     void collectStateTexts(std::vector<zel::TextEntry>& texts) const override;
@@ -49,6 +53,11 @@ public:
     bool drawMode = false;
 
 private:
+    // The block cut at note-ons, each piece played after its notes took effect.
+    void playSegment(const zel::ProcessBlock& block, uint32_t start, uint32_t end, zel::OutputStatus& total);
+    void playNote(const zel::NoteEvent& note, uint32_t frame);
+
+    NoteHold noteHold;
     PatternBank bank;
     TriggerFollower trigger;
     DisplayCapture capture;

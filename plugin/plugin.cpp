@@ -1,6 +1,8 @@
 #include "plugin/plugin.h"
 #include "plugin/clap_helpers.h"
+#include "plugin/preset_load_extension.h"
 #include "plugin/presets_extension.h"
+#include "plugin/remote_controls_extension.h"
 
 #include <algorithm>
 #include <cmath>
@@ -301,6 +303,7 @@ void Plugin::clapOnMainThread(const clap_plugin*) noexcept {}
 const void* Plugin::clapGetExtension(const clap_plugin* plugin, const char* id) noexcept {
     static const clap_plugin_note_ports notePorts{notePortsCount, notePortsGet};
     static const clap_plugin_latency latencyExtension{latencyGet};
+    static const clap_plugin_tail tail{tailGet};
     static const clap_plugin_render render{renderHasHardRealtimeRequirement, renderSet};
     static const clap_plugin_params params{paramsCount,       paramsGetInfo,     paramsGetValue,
                                            paramsValueToText, paramsTextToValue, paramsFlush};
@@ -317,9 +320,15 @@ const void* Plugin::clapGetExtension(const clap_plugin* plugin, const char* id) 
     const Plugin* self = fromClap(plugin);
     const std::string_view name(id);
     if (name == CLAP_EXT_NOTE_PORTS)
-        return self->kind == PluginKind::Effect ? nullptr : &notePorts;
+        return self->takesNotes() ? &notePorts : nullptr;
     if (name == CLAP_EXT_LATENCY)
         return &latencyExtension;
+    if (name == CLAP_EXT_TAIL)
+        return &tail;
+    if (name == CLAP_EXT_REMOTE_CONTROLS || name == CLAP_EXT_REMOTE_CONTROLS_COMPAT)
+        return self->remotePages().empty() ? nullptr : &remoteControlsExtension();
+    if (name == CLAP_EXT_PRESET_LOAD || name == CLAP_EXT_PRESET_LOAD_COMPAT)
+        return &presetLoadExtension();
     if (name == CLAP_EXT_RENDER)
         return &render;
     if (name == CLAP_EXT_PARAMS)
@@ -398,6 +407,10 @@ bool Plugin::notePortsGet(const clap_plugin*, uint32_t index, bool isInput,
 
 uint32_t Plugin::latencyGet(const clap_plugin* plugin) noexcept {
     return static_cast<uint32_t>(std::max(fromClap(plugin)->latency, 0));
+}
+
+uint32_t Plugin::tailGet(const clap_plugin* plugin) noexcept {
+    return fromClap(plugin)->tailFrames();
 }
 
 bool Plugin::renderHasHardRealtimeRequirement(const clap_plugin*) noexcept {

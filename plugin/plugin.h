@@ -7,12 +7,14 @@
 #include "plugin/params.h"
 #include "plugin/plugin_types.h"
 #include "plugin/process_block.h"
+#include "plugin/remote_page.h"
 #include "plugin/state_types.h"
 #include "plugin/theme.h"
 #include "presets/preset_library.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -27,6 +29,7 @@ class View;
 namespace zel {
 
 inline constexpr size_t kMaxNotes = 1024;
+inline constexpr size_t kMaxAudioChanges = 64;
 inline constexpr double kMinZoom = 0.5;
 inline constexpr double kMaxZoom = 3.0;
 inline constexpr uint32_t kEditorTimerMs = 16;
@@ -60,6 +63,12 @@ public:
     virtual void stateNumbersLoaded(const std::vector<NumberEntry>& numbers);
     virtual std::string_view description() const;
     virtual bool hasSidechain() const { return false; }
+    // Whether the product reads notes: it then has a note input port and its blocks carry the notes.
+    virtual bool takesNotes() const { return kind != PluginKind::Effect; }
+    // Frames of sound the product goes on making after its input fell silent.
+    virtual uint32_t tailFrames() const { return 0; }
+    // Pages of controls for a host's hardware controller, in the order the host shows them.
+    virtual std::span<const RemotePage> remotePages() const { return {}; }
     virtual void collectStateTexts(std::vector<TextEntry>& texts) const;
     virtual void applyStateTexts(const std::vector<TextEntry>& texts);
     virtual std::span<const FactoryPreset> factoryPresets() const { return {}; }
@@ -85,6 +94,9 @@ public:
     const ParamDescriptor* findParam(uint32_t id) const { return values.find(id); }
     double paramValue(uint32_t id) const { return values.paramValue(id); }
     bool setParamValue(uint32_t id, double x) { return values.setParamValue(id, x); }
+    // Audio thread, inside process: a change the product makes itself (a note choosing a pattern). It is
+    // stored at once and reported to the host at `frame` of the sub-block under way; only real changes are.
+    void setParamFromAudio(uint32_t id, double value, uint32_t frame);
 
     // ---- Editor-side parameter operations (main thread).
     void beginGesture(uint32_t id);
@@ -142,6 +154,12 @@ public:
     std::string presetText() const;
     std::vector<std::string> presetNames() const;
     bool loadPreset(std::string_view name);
+    // For a host's preset browser, each as one undo step like a load from the preset bar; false, with the
+    // reason in `why` and nothing changed, when there is no such preset or its text does not read.
+    bool loadBuiltInPreset(std::string_view name, std::string& why);
+    bool loadPresetFile(const std::filesystem::path& file, std::string& why);
+    // A preset text applied as one undo step under `name`; false, changing nothing, when it does not read.
+    bool applyPresetText(std::string_view text, std::string_view name);
     bool savePreset(std::string_view name);
     // Without a base, the newest undo step is the base that unchanged texts are shared with.
     Snapshot takeSnapshot(const Snapshot* base = nullptr) const;
@@ -177,6 +195,17 @@ public:
     uint64_t droppedNotes() const { return noteOverflow; }
 
 private:
+    // The product's own changes of the call under way, reported when the call ends.
+    struct AudioChange {
+        uint32_t time = 0;
+        uint32_t id = 0;
+        double value = 0.0;
+    };
+    std::array<AudioChange, kMaxAudioChanges> audioChanges{};
+    size_t audioChangeCount = 0;
+    uint32_t subBlockStart = 0;
+    void reportAudioChanges(const clap_output_events* out);
+
     std::array<NoteEvent, kMaxNotes> notes{};
     uint64_t noteCount = 0;
     uint64_t noteRead = 0;
@@ -202,7 +231,7 @@ private:
     void collectNotes(const clap_input_events* in, uint32_t frames);
     void insertNote(const NoteEvent& note);
     void runSubBlock(const clap_process* call, const Transport& transport, const clap_audio_buffer* sidechain,
-                     uint32_t start, uint32_t end);
+                     uint32_t start, uint32_t end, OutputStatus& status);
     void passThrough(const clap_process* process) const;
     void checkLatency();
 
@@ -230,6 +259,7 @@ private:
     static bool notePortsGet(const clap_plugin* plugin, uint32_t index, bool isInput,
                              clap_note_port_info* info) noexcept;
     static uint32_t latencyGet(const clap_plugin* plugin) noexcept;
+    static uint32_t tailGet(const clap_plugin* plugin) noexcept;
     static bool renderHasHardRealtimeRequirement(const clap_plugin* plugin) noexcept;
     static bool renderSet(const clap_plugin* plugin, clap_plugin_render_mode mode) noexcept;
 

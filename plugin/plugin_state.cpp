@@ -2,6 +2,7 @@
 #include "plugin/clap_helpers.h"
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
+#include "presets/preset_catalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -184,16 +185,42 @@ bool Plugin::loadPreset(std::string_view name) {
         text = builtIn->text;
     else
         text = presets.read(name);
-    if (!text)
-        return false;
+    return text && applyPresetText(*text, name);
+}
+
+bool Plugin::applyPresetText(std::string_view text, std::string_view name) {
     beginChange();
-    const std::optional<ReadState> read = readFull(*this, *text);
+    const std::optional<ReadState> read = readFull(*this, text);
     if (read) {
         applyRead(*this, *read);
         presetName = name;
     }
     endChange();
     return read.has_value();
+}
+
+bool Plugin::loadBuiltInPreset(std::string_view name, std::string& why) {
+    const FactoryPreset* builtIn = findFactoryPreset(factoryPresets(), name);
+    if (builtIn == nullptr) {
+        why = "No built-in preset is called \"" + std::string(name) + "\"";
+        return false;
+    }
+    if (!applyPresetText(builtIn->text, name)) {
+        why = "The built-in preset \"" + std::string(name) + "\" does not read";
+        return false;
+    }
+    return true;
+}
+
+bool Plugin::loadPresetFile(const std::filesystem::path& file, std::string& why) {
+    const std::optional<std::string> text = readPresetFile(file, why);
+    if (!text)
+        return false;
+    if (!applyPresetText(*text, file.stem().string())) {
+        why = "Not a preset of this plug-in: " + file.string();
+        return false;
+    }
+    return true;
 }
 
 bool Plugin::savePreset(std::string_view name) {

@@ -14,6 +14,15 @@ struct NoteEvent {
     int32_t noteId = -1;
 };
 
+// What the product found of one sub-block's output. Left as it is, the sub-block counts as sounding.
+struct OutputStatus {
+    // The input was silent and nothing inside is still gliding: the host may stop calling until sound or an
+    // event arrives, and nothing is lost when it does.
+    bool quiet = false;
+    // Output channels whose every sample is zero.
+    bool silent[2] = {false, false};
+};
+
 // What the product's process sees of one sub-block; every pointer is already at the sub-block's first frame.
 struct ProcessBlock {
     const float* input[2] = {nullptr, nullptr};
@@ -28,6 +37,8 @@ struct ProcessBlock {
     uint32_t denominator = 4;
     const NoteEvent* notes = nullptr;
     size_t noteCount = 0;
+    // Where the product reports its output; null when the caller does not ask.
+    OutputStatus* status = nullptr;
 };
 
 } // namespace zel

@@ -48,7 +48,42 @@ float unitRange(double x) {
     return x > 0.0 ? static_cast<float>(std::min(x, 1.0)) : 0.0f;
 }
 
+// Channel bits of the output bus the host may treat as constant: those the product found silent.
+uint64_t silentMask(const OutputStatus& status) {
+    return (status.silent[0] ? 1u : 0u) | (status.silent[1] ? 2u : 0u);
+}
+
 } // namespace
+
+void Plugin::setParamFromAudio(uint32_t id, double value, uint32_t frame) {
+    const double before = values.paramValue(id);
+    if (!values.setParamValue(id, value) || values.paramValue(id) == before)
+        return;
+    // A full list keeps the latest value in its last entry, so the host still ends on what is stored.
+    const size_t slot = std::min(audioChangeCount, kMaxAudioChanges - 1);
+    audioChanges[slot] = {subBlockStart + frame, id, values.paramValue(id)};
+    audioChangeCount = slot + 1;
+}
+
+void Plugin::reportAudioChanges(const clap_output_events* out) {
+    const size_t count = audioChangeCount;
+    audioChangeCount = 0;
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+    for (size_t i = 0; i < count; ++i) {
+        clap_event_param_value event{};
+        event.header = {sizeof event, audioChanges[i].time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE,
+                        0};
+        event.param_id = audioChanges[i].id;
+        event.cookie = nullptr;
+        event.note_id = -1;
+        event.port_index = -1;
+        event.channel = -1;
+        event.key = -1;
+        event.value = audioChanges[i].value;
+        out->try_push(out, &event.header);
+    }
+}
 
 void Plugin::readTransport(const clap_event_transport* record, uint32_t time, Transport& transport) {
     transport = Transport{};
@@ -119,7 +154,8 @@ void Plugin::collectNotes(const clap_input_events* in, uint32_t frames) {
 }
 
 void Plugin::runSubBlock(const clap_process* call, const Transport& transport,
-                         const clap_audio_buffer* sidechain, uint32_t start, uint32_t end) {
+                         const clap_audio_buffer* sidechain, uint32_t start, uint32_t end,
+                         OutputStatus& status) {
     const clap_audio_buffer& out = call->audio_outputs[0];
     const clap_audio_buffer& in = kind == PluginKind::Instrument ? out : call->audio_inputs[0];
     ProcessBlock block;
@@ -152,7 +188,13 @@ void Plugin::runSubBlock(const clap_process* call, const Transport& transport,
     block.noteCount = static_cast<size_t>(last - noteRead);
     noteRead = last;
 
+    OutputStatus found;
+    block.status = &found;
+    subBlockStart = start;
     process(block);
+    status.quiet = status.quiet && found.quiet;
+    status.silent[0] = status.silent[0] && found.silent[0];
+    status.silent[1] = status.silent[1] && found.silent[1];
 }
 
 void Plugin::passThrough(const clap_process* process) const {
@@ -198,7 +240,8 @@ clap_process_status Plugin::processGlue(const clap_process* process) {
 
     noteCount = 0;
     noteRead = 0;
-    if (kind != PluginKind::Effect)
+    audioChangeCount = 0;
+    if (takesNotes())
         collectNotes(in, frames);
 
     if (kind == PluginKind::Instrument && usable) {
@@ -214,6 +257,9 @@ clap_process_status Plugin::processGlue(const clap_process* process) {
     Transport transport;
     readTransport(process->transport, 0, transport);
 
+    // Quiet only when every sub-block said so, and there was at least one.
+    OutputStatus status{.quiet = usable && frames > 0,
+                        .silent = {usable && frames > 0, usable && frames > 0}};
     uint32_t start = 0;
     uint32_t e = 0;
     while (start < frames) {
@@ -232,17 +278,21 @@ clap_process_status Plugin::processGlue(const clap_process* process) {
                 applyParamEvent(event);
         }
         if (usable)
-            runSubBlock(process, transport, sidechain, start, end);
+            runSubBlock(process, transport, sidechain, start, end, status);
         start = end;
     }
     for (; e < n; ++e)
         if (const clap_event_header* event = in->get(in, e))
             applyParamEvent(event);
 
+    reportAudioChanges(process->out_events);
     checkLatency();
-    if (!usable)
+    if (!usable) {
         passThrough(process);
-    return CLAP_PROCESS_CONTINUE;
+        return CLAP_PROCESS_CONTINUE;
+    }
+    process->audio_outputs[0].constant_mask = silentMask(status);
+    return status.quiet ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE;
 }
 
 } // namespace zel

@@ -29,6 +29,8 @@ struct TestHost {
     clap_host_gui gui{};
     clap_host_context_menu menu{};
     clap_host_context_menu draftMenu{};
+    clap_host_state state{};
+    clap_host_preset_load presetLoad{};
 
     bool offerParams = true;
     bool offerLatency = true;
@@ -36,6 +38,8 @@ struct TestHost {
     bool offerGui = true;
     bool offerMenu = false;
     bool offerDraftMenu = false;
+    bool offerState = true;
+    bool offerPresetLoad = true;
     bool agreeToResize = true;
 
     int restartRequests = 0;
@@ -51,6 +55,10 @@ struct TestHost {
     std::function<bool(const clap_context_menu_builder*)> populate;
     std::vector<std::string> populatedThrough;
     std::vector<std::pair<clap_id, clap_id>> performed; // (param, action)
+    int dirtyMarks = 0;
+    // Preset loads the plug-in reported: "kind|location|key", and for errors the message after a second "|".
+    std::vector<std::string> presetsLoaded;
+    std::vector<std::string> presetErrors;
 
     TestHost() {
         host.clap_version = kClapVersion;
@@ -94,6 +102,16 @@ struct TestHost {
                                 const clap_context_menu_builder* builder) noexcept {
             return self(h).populateThrough(CLAP_EXT_CONTEXT_MENU_COMPAT, target, builder);
         };
+        state.mark_dirty = [](const clap_host* h) noexcept { self(h).dirtyMarks++; };
+        presetLoad.loaded = [](const clap_host* h, uint32_t kind, const char* location,
+                               const char* key) noexcept {
+            self(h).presetsLoaded.push_back(presetText(kind, location, key));
+        };
+        presetLoad.on_error = [](const clap_host* h, uint32_t kind, const char* location, const char* key,
+                                 int32_t, const char* message) noexcept {
+            self(h).presetErrors.push_back(presetText(kind, location, key) + "|" +
+                                           (message ? message : "(null)"));
+        };
         menu.perform = draftMenu.perform = [](const clap_host* h, const clap_context_menu_target* target,
                                               clap_id action) noexcept {
             self(h).performed.emplace_back(target->id, action);
@@ -107,6 +125,7 @@ struct TestHost {
 
     void offerNothing() {
         offerParams = offerLatency = offerTimers = offerGui = offerMenu = offerDraftMenu = false;
+        offerState = offerPresetLoad = false;
     }
 
     // How many rescans asked for `flag`.
@@ -117,6 +136,9 @@ struct TestHost {
 
 private:
     static TestHost& self(const clap_host* h) { return *static_cast<TestHost*>(h->host_data); }
+    static std::string presetText(uint32_t kind, const char* location, const char* key) {
+        return std::to_string(kind) + "|" + (location ? location : "(null)") + "|" + (key ? key : "(null)");
+    }
 
     static const void* getExtension(const clap_host* h, const char* id) noexcept {
         TestHost& t = self(h);
@@ -133,6 +155,10 @@ private:
             return &t.menu;
         if (name == CLAP_EXT_CONTEXT_MENU_COMPAT && t.offerDraftMenu)
             return &t.draftMenu;
+        if (name == CLAP_EXT_STATE && t.offerState)
+            return &t.state;
+        if (name == CLAP_EXT_PRESET_LOAD && t.offerPresetLoad)
+            return &t.presetLoad;
         return nullptr;
     }
 
