@@ -31,6 +31,7 @@ endfunction()
 
 zel_subsystem(zel_shape PATTERNS shape/*.cpp)
 zel_subsystem(zel_plugin PATTERNS plugin/*.cpp LINKS zel_clap Threads::Threads)
+target_compile_definitions(zel_plugin PUBLIC ZEL_VERSION="${PROJECT_VERSION}")
 zel_subsystem(zel_presets PATTERNS presets/*.cpp LINKS zel_plugin)
 zel_subsystem(zel_effect PATTERNS effect/*.cpp LINKS zel_plugin zel_shape zel_presets)
 # The plug-in base owns a preset library; the two link each other.
