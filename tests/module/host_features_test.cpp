@@ -1,8 +1,8 @@
 // What a host offers beyond playing the effect, through the built module: notes that restart the shape and
 // choose patterns, sleeping on silence, the tail, remote-control pages, the preset browser and preset loads.
+#include "clap/presets_extension.h"
 #include "effect/tovrin_params.h"
 #include "module/module_fixture.h"
-#include "plugin/presets_extension.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
 #pragma once
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
+#include "plugin/identity.h"
 #include "plugin/plugin_types.h"
 
 #include <span>
@@ -9,7 +10,7 @@ namespace zel {
 // What a module's preset provider tells a host's preset browser about: the product it belongs to, its
 // built-in presets and the maker whose folder holds the user's presets.
 struct PresetDiscoverySource {
-    const clap_plugin_descriptor* plugin = nullptr;
+    const PluginIdentity* plugin = nullptr;
     std::span<const FactoryPreset> (*builtIns)() = nullptr;
     const char* providerId = "";
     const char* providerName = "";

@@ -1,7 +1,7 @@
-#include "plugin/preset_load_extension.h"
+#include "clap/preset_load_extension.h"
 
-#include "plugin/clap_helpers.h"
-#include "plugin/plugin.h"
+#include "clap/clap_helpers.h"
+#include "clap/clap_plugin.h"
 
 #include <string>
 
@@ -27,24 +27,26 @@ bool loadFrom(Plugin& self, uint32_t kind, const char* location, const char* key
     return false;
 }
 
+const clap_host_preset_load* reportTo(const ClapPlugin& face) {
+    if (const void* found = face.hostExtension(CLAP_EXT_PRESET_LOAD))
+        return static_cast<const clap_host_preset_load*>(found);
+    return static_cast<const clap_host_preset_load*>(face.hostExtension(CLAP_EXT_PRESET_LOAD_COMPAT));
+}
+
 bool fromLocation(const clap_plugin* plugin, uint32_t kind, const char* location, const char* key) noexcept {
-    Plugin& self = *Plugin::fromClap(plugin);
+    ClapPlugin& face = *ClapPlugin::fromClap(plugin);
+    // Taken before the load: the load tells the host the state changed, and inside that call the host may
+    // do anything with this instance.
+    const clap_host* host = face.clapHost();
+    const clap_host_preset_load* report =
+        orFailure<const clap_host_preset_load*>(nullptr, [&] { return reportTo(face); });
     std::string why;
-    const bool loaded = orFailure(false, [&] { return loadFrom(self, kind, location, key, why); });
-    if (!loaded && why.empty())
-        why = "Out of memory while loading the preset";
-    // Everything the host may need is taken first: the host may do anything inside its callbacks.
-    const clap_host* host = self.host;
-    const auto* state = static_cast<const clap_host_state*>(self.hostExtension(CLAP_EXT_STATE));
-    auto* report = static_cast<const clap_host_preset_load*>(self.hostExtension(CLAP_EXT_PRESET_LOAD));
-    if (report == nullptr)
-        report = static_cast<const clap_host_preset_load*>(self.hostExtension(CLAP_EXT_PRESET_LOAD_COMPAT));
-    if (loaded && state != nullptr && state->mark_dirty != nullptr)
-        state->mark_dirty(host);
+    const bool loaded = orFailure(false, [&] { return loadFrom(face.plugin(), kind, location, key, why); });
+    const char* message = why.empty() ? "Out of memory while loading the preset" : why.c_str();
     if (report != nullptr && loaded && report->loaded != nullptr)
         report->loaded(host, kind, location, key);
     if (report != nullptr && !loaded && report->on_error != nullptr)
-        report->on_error(host, kind, location, key, 0, why.c_str());
+        report->on_error(host, kind, location, key, 0, message);
     return loaded;
 }
 

@@ -1,17 +1,17 @@
-#include "plugin/remote_controls_extension.h"
+#include "clap/remote_controls_extension.h"
 
-#include "plugin/clap_helpers.h"
-#include "plugin/plugin.h"
+#include "clap/clap_helpers.h"
+#include "clap/clap_plugin.h"
 
 namespace zel {
 namespace {
 
 uint32_t remoteCount(const clap_plugin* plugin) noexcept {
-    return static_cast<uint32_t>(Plugin::fromClap(plugin)->remotePages().size());
+    return static_cast<uint32_t>(ClapPlugin::fromClap(plugin)->plugin().remotePages().size());
 }
 
 bool remoteGet(const clap_plugin* plugin, uint32_t index, clap_remote_controls_page* page) noexcept {
-    const std::span<const RemotePage> pages = Plugin::fromClap(plugin)->remotePages();
+    const std::span<const RemotePage> pages = ClapPlugin::fromClap(plugin)->plugin().remotePages();
     if (page == nullptr || index >= pages.size())
         return false;
     const RemotePage& source = pages[index];

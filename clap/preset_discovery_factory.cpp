@@ -1,6 +1,6 @@
-#include "plugin/preset_discovery_factory.h"
+#include "clap/preset_discovery_factory.h"
 
-#include "plugin/clap_helpers.h"
+#include "clap/clap_helpers.h"
 #include "plugin/plugin.h"
 #include "presets/preset_catalogue.h"
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
 
 namespace zel {
 

@@ -18,7 +18,7 @@
 #include <clap/process.h>
 #include <clap/stream.h>
 
-#include "plugin/clap_host_extensions.h"
+#include "clap/clap_host_extensions.h"
 
 #include <cstdint>
 
