@@ -49,7 +49,8 @@ double beatsPerBar(uint32_t numerator, uint32_t denominator) {
     return beats > 0.0 ? beats : 4.0;
 }
 
-// Every sample of a channel is zero (either sign); a missing channel is not silent.
+// Every sample of a channel is zero (either sign); a missing channel is not silent. Sound ends the search at
+// its first sample that is not zero.
 bool isSilent(const float* channel, uint32_t frames) {
     if (channel == nullptr)
         return false;

@@ -92,6 +92,18 @@ void Tovrin::playNote(const zel::NoteEvent& note, uint32_t frame) {
         engine.restartRound();
 }
 
+double Tovrin::shownPlayhead() {
+    // The capture writes a record every millisecond of audio processed, whatever the input.
+    const uint64_t records = capture.writeCount();
+    if (records != lastRecordCount) {
+        lastRecordCount = records;
+        framesWithoutAudio = 0;
+    } else if (framesWithoutAudio < kStalePlayheadFrames) {
+        ++framesWithoutAudio;
+    }
+    return framesWithoutAudio >= kStalePlayheadFrames ? -1.0 : playheadPhase();
+}
+
 void Tovrin::collectStateTexts(std::vector<zel::TextEntry>& texts) const {
     bank.collectStateTexts(texts);
 }

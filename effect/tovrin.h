@@ -11,6 +11,9 @@
 
 namespace orv {
 
+// About a quarter of a second of editor frames: far longer than any host's block.
+inline constexpr uint32_t kStalePlayheadFrames = 16;
+
 // The volume shaper: a stereo effect with a sidechain input.
 class Tovrin final : public zel::Plugin {
 public:
@@ -46,6 +49,10 @@ public:
     void copyPattern() { bank.copyPattern(*this); }
     // -1 while the shape does not move.
     double playheadPhase() const { return engine.playheadPhase(); }
+    // The playhead the editor draws, asked once per frame it draws: the engine's, until no audio has arrived
+    // for kStalePlayheadFrames frames in a row. A host may stop calling a silent instance at any time, and
+    // the stage must then stand still rather than show a shape that still seems to play.
+    double shownPlayhead();
     const DisplayCapture& displayCapture() const { return capture; }
 
     // The shape editor's Draw mode. It lives here so that it outlasts widget rebuilds and a closed editor;
@@ -58,6 +65,8 @@ private:
     void playNote(const zel::NoteEvent& note, uint32_t frame);
 
     NoteHold noteHold;
+    uint64_t lastRecordCount = 0;
+    uint32_t framesWithoutAudio = 0;
     PatternBank bank;
     TriggerFollower trigger;
     DisplayCapture capture;
