@@ -213,6 +213,7 @@ bool Plugin::createEditor() {
         return false;
     destroyEditor();
     editor = factory(*this, zoom);
+    editorAttached = false;
     if (!editor)
         return false;
     link->startEditorClock(kEditorTimerMs);
@@ -230,10 +231,12 @@ void Plugin::destroyEditor() {
 }
 
 bool Plugin::attachEditor(uintptr_t parent) {
+    if (!editor || editorAttached || parent == 0)
+        return false;
     bool attached = false;
-    if (editor)
-        callEditor([&] { attached = editor->attach(parent); });
-    return attached;
+    callEditor([&] { attached = editor->attach(parent); });
+    editorAttached = attached && editor != nullptr;
+    return editorAttached;
 }
 
 void Plugin::showEditor() {

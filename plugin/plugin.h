@@ -151,6 +151,8 @@ private:
     // Windows destroyed while a call into the editor ran; they go when the outermost call returns.
     std::vector<std::unique_ptr<Editor>> retiredEditors;
     uint32_t editorCallDepth = 0;
+    // A window embeds once; a second parent would leave it drawing nowhere.
+    bool editorAttached = false;
 
 public:
     double zoom = 1.0;
