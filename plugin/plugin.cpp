@@ -135,8 +135,6 @@ bool Plugin::setParamFromText(uint32_t id, std::string_view text) {
 }
 
 std::string Plugin::formatParam(const ParamDescriptor& descriptor, double x) const {
-    if (std::isnan(x))
-        x = descriptor.defaultValue;
     const ParamDescriptor display = displayDescriptor(descriptor);
     if (sameRange(display, descriptor))
         return display.formatValue(x);

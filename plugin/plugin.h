@@ -116,8 +116,7 @@ public:
     void endGesture(uint32_t id);
     // One undoable change; false, with nothing changed, for an unknown id or text that does not read.
     bool setParamFromText(uint32_t id, std::string_view text);
-    // The text of x as the host and the editor show it (through displayDescriptor); a value that is not a
-    // number reads as the parameter's default.
+    // The text of x as the host and the editor show it (through displayDescriptor).
     std::string formatParam(const ParamDescriptor& descriptor, double x) const;
     // Typed text to a stored value (through displayDescriptor); nothing is stored.
     std::optional<double> parseParam(const ParamDescriptor& descriptor, std::string_view text) const;
