@@ -8,10 +8,10 @@ function(zel_require found what package)
     return()
   endif()
   if(R_TESTS)
-    message(FATAL_ERROR "${what} not found: install the Debian package ${package} (bash scripts/setup --tests "
+    message(FATAL_ERROR "${what} not found: apt-get install ${package} (bash scripts/setup --tests "
       "installs everything the tests need), or configure with -DZEL_TESTS=OFF")
   endif()
-  message(FATAL_ERROR "${what} not found: install the Debian package ${package} "
+  message(FATAL_ERROR "${what} not found: apt-get install ${package} "
     "(bash scripts/setup installs everything the build needs)")
 endfunction()
 
@@ -28,7 +28,7 @@ else()
 endif()
 set(ZEL_CLAP_INCLUDE_DIR ${ZEL_CLAP_DEFAULT_INCLUDE_DIR} CACHE PATH "Directory that holds clap/entry.h")
 if(NOT EXISTS ${ZEL_CLAP_INCLUDE_DIR}/clap/entry.h)
-  message(FATAL_ERROR "CLAP headers not found in ${ZEL_CLAP_INCLUDE_DIR}: install the Debian package dpf-source "
+  message(FATAL_ERROR "CLAP headers not found in ${ZEL_CLAP_INCLUDE_DIR}: apt-get install dpf-source "
     "(bash scripts/setup installs everything the build needs) or set ZEL_CLAP_INCLUDE_DIR")
 endif()
 add_library(zel_clap INTERFACE)
