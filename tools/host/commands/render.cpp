@@ -170,7 +170,8 @@ std::string_view renderUsage() {
            "  Runs the audio file IN through the plug-in into the new file OUT. IN is anything libsndfile\n"
            "  reads (mono is played on both channels); OUT's extension picks the format (.wav is 32-bit "
            "float,\n"
-           "  .flac 24-bit, ...).\n"
+           "  .flac 24-bit, ...). OUT may not be IN or the sidechain file. Fails, keeping OUT, when the\n"
+           "  plug-in writes NaN or infinite samples.\n"
            "options:\n"
            "  --rate HZ        sample rate told to the plug-in (default: IN's), used without resampling:\n"
            "                   it only changes what the plug-in believes; OUT is written at that rate\n"
@@ -186,9 +187,11 @@ std::string_view renderUsage() {
            "  --sidechain FILE audio for the plug-in's second input\n"
            "  --state-in FILE  load this saved state before rendering\n"
            "  --preset NAME    load the plug-in's preset NAME (after --state-in; zel-host presets lists\n"
-           "                   them); the --set values apply on top of both\n"
+           "                   them), in any letter case when no name matches exactly; the --set values\n"
+           "                   apply on top of both\n"
            "  --state-out FILE save the plug-in's state after rendering: the bytes its clap.state writes,\n"
-           "                   which for this product is its state text (readable, and fit for --state-in)\n"
+           "                   which for this product is its state text (readable, and fit for --state-in);\n"
+           "                   the file is replaced whole or, on failure, left as it was\n"
            "  --tail SECONDS   keep rendering this long after IN ends, with silent input (default 0)\n";
 }
 
