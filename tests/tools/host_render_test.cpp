@@ -3,6 +3,7 @@
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -282,10 +283,34 @@ TEST_F(ProbeRender, InfoListsPortsAndParameters) {
 }
 
 // Inputs the host takes but must not take silently.
-TEST_F(ProbeRender, TruncatedInputWarnsWithBothFrameCounts) {
-    // The header still declares all 48000 frames; the data stops after 1000 and a half.
-    const auto cut = std::filesystem::file_size(in_) - (kFrames - 1000) * 2 * sizeof(float) + 3;
-    std::filesystem::resize_file(in_, cut);
+struct CutCase {
+    const char* name;
+    int encoding; // libsndfile's sub-format
+    int bytesPerSample;
+    int channels;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CutShort : public ProbeRender, public testing::WithParamInterface<CutCase> {};
+
+// The header still declares all the frames; the data stops a few bytes into frame 1000.
+TEST_P(CutShort, WarnsWithBothFrameCounts) {
+    const CutCase& c = GetParam();
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = c.channels;
+    info.format = SF_FORMAT_WAV | c.encoding;
+    SNDFILE* file = sf_open(in_.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const std::vector<float> samples(static_cast<size_t>(kFrames * c.channels), 0.25f);
+    sf_writef_float(file, samples.data(), kFrames);
+    sf_close(file);
+    const auto frameBytes = static_cast<uintmax_t>(c.bytesPerSample * c.channels);
+    std::filesystem::resize_file(in_, std::filesystem::file_size(in_) - (kFrames - 1000) * frameBytes + 1);
+
     const ToolRun run = render({});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "zel-host: warning: " + in_ +
@@ -293,6 +318,15 @@ TEST_F(ProbeRender, TruncatedInputWarnsWithBothFrameCounts) {
                            "declares\n");
     EXPECT_EQ(readWav(out_).frames, 1000);
 }
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CutShort,
+                         testing::Values(CutCase{"FloatStereo", SF_FORMAT_FLOAT, 4, 2},
+                                         CutCase{"Pcm16Mono", SF_FORMAT_PCM_16, 2, 1},
+                                         CutCase{"Pcm24Stereo", SF_FORMAT_PCM_24, 3, 2},
+                                         CutCase{"DoubleMono", SF_FORMAT_DOUBLE, 8, 1}),
+                         [](const testing::TestParamInfo<CutCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ProbeRender, WholeInputHasNoWarning) {
     const ToolRun run = render({});
