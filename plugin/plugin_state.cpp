@@ -51,27 +51,62 @@ void applyEditorSize(Plugin& plugin, std::optional<float> width, std::optional<f
                                  static_cast<int>(std::lround(size.h * plugin.zoom)));
 }
 
-// Shared by the full state and presets.
-void applyRead(Plugin& plugin, const ReadState& read) {
-    plugin.applyStateTexts(read.texts);
-    for (const TextEntry& t : read.texts)
-        if (t.key == "zel.preset")
-            plugin.presetName = t.value;
+// A full state stands for the whole setting, so a key the writer leaves out at its default means that
+// default; a preset changes only what it names.
+enum class LoadKind { FullState, Preset };
+
+// The framework's own settings of a text, gathered before any of them is applied: a text that repeats a key
+// (thousands of "ui.zoom" lines, say) costs one zoom change and one resize request, not one per line.
+struct FrameworkSettings {
+    std::optional<std::string> presetName;
+    std::optional<double> zoom;
     std::optional<float> width;
     std::optional<float> height;
+    std::optional<float> glow;
+    std::optional<float> trails;
+};
+
+FrameworkSettings frameworkSettings(const ReadState& read) {
+    FrameworkSettings settings;
+    for (const TextEntry& t : read.texts)
+        if (t.key == "zel.preset")
+            settings.presetName = t.value;
     for (const NumberEntry& n : read.numbers) {
         if (n.key == "ui.zoom")
-            plugin.setZoom(n.value);
+            settings.zoom = n.value;
         else if (n.key == "ui.width")
-            width = editorSide(n.value, width);
+            settings.width = editorSide(n.value, settings.width);
         else if (n.key == "ui.height")
-            height = editorSide(n.value, height);
+            settings.height = editorSide(n.value, settings.height);
         else if (n.key == "ui.glow")
-            plugin.display.glow = nearestStep(n.value, kGlowSteps);
+            settings.glow = nearestStep(n.value, kGlowSteps);
         else if (n.key == "ui.trails")
-            plugin.display.trails = nearestStep(n.value, kTrailsSteps);
+            settings.trails = nearestStep(n.value, kTrailsSteps);
     }
-    applyEditorSize(plugin, width, height);
+    return settings;
+}
+
+void withOmittedDefaults(FrameworkSettings& settings) {
+    const DisplaySettings defaults;
+    settings.presetName = settings.presetName.value_or(std::string());
+    settings.glow = settings.glow.value_or(defaults.glow);
+    settings.trails = settings.trails.value_or(defaults.trails);
+}
+
+void applyRead(Plugin& plugin, const ReadState& read, LoadKind kind) {
+    plugin.applyStateTexts(read.texts);
+    FrameworkSettings settings = frameworkSettings(read);
+    if (kind == LoadKind::FullState)
+        withOmittedDefaults(settings);
+    if (settings.presetName)
+        plugin.presetName = *settings.presetName;
+    if (settings.zoom)
+        plugin.setZoom(*settings.zoom);
+    if (settings.glow)
+        plugin.display.glow = *settings.glow;
+    if (settings.trails)
+        plugin.display.trails = *settings.trails;
+    applyEditorSize(plugin, settings.width, settings.height);
     plugin.rescanParams(CLAP_PARAM_RESCAN_VALUES);
 }
 
@@ -146,7 +181,7 @@ bool Plugin::loadStateText(std::string_view text) {
     const std::optional<ReadState> read = readFull(*this, text);
     if (!read)
         return false;
-    applyRead(*this, *read);
+    applyRead(*this, *read, LoadKind::FullState);
     stateNumbersLoaded(read->numbers);
     history.clear();
     otherHistory.clear();
@@ -189,7 +224,7 @@ bool Plugin::loadPreset(std::string_view name) {
     beginChange();
     const std::optional<ReadState> read = readFull(*this, *text);
     if (read) {
-        applyRead(*this, *read);
+        applyRead(*this, *read, LoadKind::Preset);
         presetName = name;
     }
     endChange();
