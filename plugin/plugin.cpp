@@ -330,6 +330,8 @@ const void* Plugin::clapGetExtension(const clap_plugin* plugin, const char* id) 
         return &audioPorts;
     if (name == kPresetsExtensionId)
         return &presetsExtension();
+    if (name == kPresetProblemExtensionId)
+        return &presetProblemExtension();
     // Without an editor library in the module there is nothing to show.
     if (editorFactory() == nullptr)
         return nullptr;

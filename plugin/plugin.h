@@ -130,6 +130,10 @@ public:
     DisplaySettings display;
     PresetLibrary presets;
     std::string presetName;
+    // Why the last preset load or save failed, as the user reads it; empty after one that worked.
+    std::string presetProblem;
+    // The last load failed because no preset has the name: a host words that itself.
+    bool presetNotFound = false;
     History history;
     std::optional<Snapshot> pending;
     uint32_t changeDepth = 0;
@@ -141,8 +145,13 @@ public:
     bool loadStateText(std::string_view text);
     std::string presetText() const;
     std::vector<std::string> presetNames() const;
+    // presetNames() kept for a host that walks them by index: listed again when `refresh` is set or no
+    // listing was made yet, so one walk lists the folder once.
+    const std::vector<std::string>& presetListing(bool refresh);
+    // False, with presetProblem set, when the preset cannot be found, read or is no preset text.
     bool loadPreset(std::string_view name);
-    bool savePreset(std::string_view name);
+    // Saves under savedPresetName(typed); false, with presetProblem set, when nothing was written.
+    bool savePreset(std::string_view typed);
     // Without a base, the newest undo step is the base that unchanged texts are shared with.
     Snapshot takeSnapshot(const Snapshot* base = nullptr) const;
     void applySnapshot(const Snapshot& s, const Snapshot& current);
@@ -158,6 +167,7 @@ public:
     std::vector<ui::MenuItem> paramMenu(unsigned id);
 
 private:
+    std::optional<std::vector<std::string>> listing;
     static bool stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept;
     static bool stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept;
     // End of state, presets, undo and A/B

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace zel {
 
 namespace {
 
 constexpr int64_t kStreamChunk = 4096;
+// The beginnings of what a failed preset load or save tells the user.
+constexpr std::string_view kNotLoaded = "Not loaded: ";
+constexpr std::string_view kNotSaved = "Not saved: ";
 // Far beyond any screen; keeps a corrupt size from overflowing the pixel arithmetic.
 constexpr double kMaxEditorSide = 16384.0;
 
@@ -205,36 +209,56 @@ std::string Plugin::presetText() const {
 }
 
 std::vector<std::string> Plugin::presetNames() const {
+    const std::span<const FactoryPreset> builtIns = factoryPresets();
     std::vector<std::string> names;
-    for (const FactoryPreset& p : factoryPresets())
+    names.reserve(builtIns.size());
+    for (const FactoryPreset& p : builtIns)
         names.push_back(p.name);
-    for (std::string& name : presets.list())
-        names.push_back(std::move(name));
+    std::vector<std::string> user = presets.list(builtIns);
+    names.insert(names.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
     return names;
+}
+
+const std::vector<std::string>& Plugin::presetListing(bool refresh) {
+    if (refresh || !listing)
+        listing = presetNames();
+    return *listing;
 }
 
 bool Plugin::loadPreset(std::string_view name) {
     std::optional<std::string> text;
+    std::string problem;
+    presetNotFound = false;
     if (const FactoryPreset* builtIn = findFactoryPreset(factoryPresets(), name))
         text = builtIn->text;
     else
-        text = presets.read(name);
-    if (!text)
+        text = presets.read(name, &problem, &presetNotFound);
+    if (!text) {
+        presetProblem = std::string(kNotLoaded) + problem;
         return false;
+    }
     beginChange();
     const std::optional<ReadState> read = readFull(*this, *text);
     if (read) {
         applyRead(*this, *read, LoadKind::Preset);
         presetName = name;
+        presetProblem.clear();
+    } else {
+        presetProblem = std::string(kNotLoaded) + "it is not a preset file";
     }
     endChange();
     return read.has_value();
 }
 
-bool Plugin::savePreset(std::string_view name) {
-    if (!presets.save(name, presetText()))
+bool Plugin::savePreset(std::string_view typed) {
+    const std::string name = savedPresetName(typed, factoryPresets());
+    std::string problem = "the name is empty";
+    if (name.empty() || !presets.save(name, presetText(), &problem)) {
+        presetProblem = std::string(kNotSaved) + problem;
         return false;
-    presetName = sanitizePresetName(name);
+    }
+    presetName = name;
+    presetProblem.clear();
     return true;
 }
 

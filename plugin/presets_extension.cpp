@@ -9,15 +9,15 @@ namespace zel {
 namespace {
 
 uint32_t presetsCount(const clap_plugin* plugin) noexcept {
-    return orFailure(0u,
-                     [&] { return static_cast<uint32_t>(Plugin::fromClap(plugin)->presetNames().size()); });
+    return orFailure(
+        0u, [&] { return static_cast<uint32_t>(Plugin::fromClap(plugin)->presetListing(true).size()); });
 }
 
 bool presetsGet(const clap_plugin* plugin, uint32_t index, char* name, uint32_t nameCapacity, char* category,
                 uint32_t categoryCapacity) noexcept {
-    const Plugin& self = *Plugin::fromClap(plugin);
+    Plugin& self = *Plugin::fromClap(plugin);
     return orFailure(false, [&] {
-        const std::vector<std::string> names = self.presetNames();
+        const std::vector<std::string>& names = self.presetListing(false);
         if (index >= names.size())
             return false;
         const auto builtIns = self.factoryPresets();
@@ -32,10 +32,24 @@ bool presetsLoad(const clap_plugin* plugin, const char* name) noexcept {
     return name != nullptr && orFailure(false, [&] { return Plugin::fromClap(plugin)->loadPreset(name); });
 }
 
+bool presetsProblem(const clap_plugin* plugin, char* text, uint32_t capacity) noexcept {
+    return orFailure(false, [&] {
+        const Plugin& self = *Plugin::fromClap(plugin);
+        const std::string_view problem = self.presetNotFound ? std::string_view() : self.presetProblem;
+        copyString(text, capacity, problem);
+        return !problem.empty();
+    });
+}
+
 } // namespace
 
 const PresetsExtension& presetsExtension() {
     static const PresetsExtension extension{presetsCount, presetsGet, presetsLoad};
+    return extension;
+}
+
+const PresetProblemExtension& presetProblemExtension() {
+    static const PresetProblemExtension extension{presetsProblem};
     return extension;
 }
 
