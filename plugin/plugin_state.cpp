@@ -1,5 +1,4 @@
-// The plug-in's state text: the host's "clap.state", presets by name, and what a load applies.
-#include "plugin/clap_helpers.h"
+// The plug-in's state text: the host's saved state, presets by name, and what a load applies.
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
 
@@ -12,7 +11,6 @@ namespace zel {
 
 namespace {
 
-constexpr int64_t kStreamChunk = 4096;
 // The beginnings of what a failed preset load or save tells the user.
 constexpr std::string_view kNotLoaded = "Not loaded: ";
 constexpr std::string_view kNotSaved = "Not saved: ";
@@ -111,7 +109,7 @@ void applyRead(Plugin& plugin, const ReadState& read, LoadKind kind) {
     if (settings.trails)
         plugin.display.trails = *settings.trails;
     applyEditorSize(plugin, settings.width, settings.height);
-    plugin.rescanParams(CLAP_PARAM_RESCAN_VALUES);
+    plugin.valuesChangedWithoutEdits();
 }
 
 std::vector<NumberEntry> frameworkNumbers(const Plugin& plugin) {
@@ -185,6 +183,14 @@ bool Plugin::loadStateText(std::string_view text) {
     const std::optional<ReadState> read = readFull(*this, text);
     if (!read)
         return false;
+    // The host knows what it loaded: nothing of this load is reported to it as unsaved.
+    struct HostLoad {
+        bool& flag;
+        explicit HostLoad(bool& f) : flag(f) { flag = true; }
+        ~HostLoad() { flag = false; }
+        HostLoad(const HostLoad&) = delete;
+        HostLoad& operator=(const HostLoad&) = delete;
+    } hostLoad(loadingHostState);
     applyRead(*this, *read, LoadKind::FullState);
     stateNumbersLoaded(read->numbers);
     history.clear();
@@ -257,43 +263,12 @@ bool Plugin::savePreset(std::string_view typed) {
         presetProblem = std::string(kNotSaved) + problem;
         return false;
     }
-    presetName = name;
     presetProblem.clear();
+    if (name != presetName) {
+        presetName = name;
+        stateChanged();
+    }
     return true;
-}
-
-bool Plugin::stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept {
-    if (stream == nullptr || stream->write == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        const std::string text = fromClap(plugin)->stateText();
-        size_t written = 0;
-        while (written < text.size()) {
-            const int64_t n = stream->write(stream, text.data() + written, text.size() - written);
-            if (n <= 0)
-                return false;
-            written += std::min(static_cast<size_t>(n), text.size() - written);
-        }
-        return true;
-    });
-}
-
-bool Plugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept {
-    if (stream == nullptr || stream->read == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        std::string text;
-        std::array<char, kStreamChunk> chunk;
-        for (;;) {
-            const int64_t n = stream->read(stream, chunk.data(), chunk.size());
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            text.append(chunk.data(), std::min(static_cast<size_t>(n), chunk.size()));
-        }
-        return fromClap(plugin)->loadStateText(text);
-    });
 }
 
 } // namespace zel

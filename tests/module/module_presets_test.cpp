@@ -2,7 +2,7 @@
 // own file, a file named like a built-in preset stays reachable, and a listed file that cannot be read
 // says why.
 #include "module/module_fixture.h"
-#include "plugin/presets_extension.h"
+#include "clap/presets_extension.h"
 
 #include <clap/ext/state.h>
 #include <gtest/gtest.h>

@@ -44,7 +44,7 @@ std::unique_ptr<Editor> makeFakeEditor(Plugin&, double) {
     return std::make_unique<FakeEditor>();
 }
 
-const clap_plugin_state* stateExtension(const Plugin& plugin) {
+const clap_plugin_state* stateExtension(const StateProduct& plugin) {
     return static_cast<const clap_plugin_state*>(
         plugin.clapPlugin()->get_extension(plugin.clapPlugin(), CLAP_EXT_STATE));
 }
