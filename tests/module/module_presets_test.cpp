@@ -1,8 +1,8 @@
 // User presets as a host meets them through the module's presets extension: every listed name loads its
 // own file, a file named like a built-in preset stays reachable, and a listed file that cannot be read
 // says why.
-#include "module/module_fixture.h"
 #include "clap/presets_extension.h"
+#include "module/module_fixture.h"
 
 #include <clap/ext/state.h>
 #include <gtest/gtest.h>
