@@ -288,6 +288,8 @@ const void* ClapPlugin::clapGetExtension(const clap_plugin* plugin, const char* 
         return &audioPorts;
     if (name == kPresetsExtensionId)
         return &presetsExtension();
+    if (name == kPresetProblemExtensionId)
+        return &presetProblemExtension();
     // Without an editor library in the module there is nothing to show.
     if (Plugin::editorFactory() == nullptr)
         return nullptr;
