@@ -1,6 +1,5 @@
 # Third-party pieces, all from Debian's packages (see scripts/setup).
 find_package(Threads REQUIRED)
-find_package(PkgConfig REQUIRED)
 
 # CLAP headers: an official install when the user has one, else the copy inside Debian's dpf-source.
 find_path(ZEL_CLAP_OFFICIAL_INCLUDE_DIR clap/clap.h)
@@ -16,6 +15,13 @@ endif()
 add_library(zel_clap INTERFACE)
 target_include_directories(zel_clap SYSTEM INTERFACE ${ZEL_CLAP_INCLUDE_DIR})
 
+# The Windows module is cross-built: its tool chain and libraries are of their own.
+if(WIN32)
+  include(cmake/dependencies_windows.cmake)
+  return()
+endif()
+
+find_package(PkgConfig REQUIRED)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 
 find_package(GTest REQUIRED)

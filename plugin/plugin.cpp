@@ -559,9 +559,11 @@ bool Plugin::guiSetSize(const clap_plugin* plugin, uint32_t width, uint32_t heig
 
 bool Plugin::guiSetParent(const clap_plugin* plugin, const clap_window* window) noexcept {
     Plugin* self = fromClap(plugin);
-    if (!self->editor || window == nullptr)
+    // The handle's width differs between the APIs (an X11 id is 32 bits on Windows): read the API's own.
+    if (!self->editor || window == nullptr || window->api == nullptr ||
+        std::string_view(window->api) != kEditorWindowApi)
         return false;
-    return orFailure(false, [&] { return self->editor->attach(static_cast<uintptr_t>(window->x11)); });
+    return orFailure(false, [&] { return self->editor->attach(parentWindowHandle(*window)); });
 }
 
 bool Plugin::guiSetTransient(const clap_plugin*, const clap_window*) noexcept {
