@@ -5,11 +5,11 @@ set(ZEL_MODULE_EXPORTS ${CMAKE_SOURCE_DIR}/cmake/windows/vemko-tovrin.def)
 # The names in that list, for the test that reads them back from the built file.
 set(ZEL_MODULE_EXPORT_NAMES clap_entry)
 
-add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp ${ZEL_MODULE_EXPORTS})
+add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp ${ZEL_MODULE_EXPORTS})
 set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
-target_link_libraries(tovrin_clap PRIVATE zel_core zel_warnings)
+target_link_libraries(tovrin_clap PRIVATE zel_clap_face zel_core zel_warnings)
 if(ZEL_EDITOR)
   target_link_libraries(tovrin_clap PRIVATE zel_editor)
   target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)

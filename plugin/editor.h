@@ -2,8 +2,6 @@
 #include <cstdint>
 #include <memory>
 
-struct clap_window;
-
 namespace zel {
 
 class Plugin;
@@ -27,11 +25,5 @@ public:
 };
 
 using EditorFactory = std::unique_ptr<Editor> (*)(Plugin& plugin, double zoom);
-
-// The native window API the editor embeds into: "x11" on Linux, "win32" on Windows.
-extern const char* const kEditorWindowApi;
-
-// The host's window handle in a window record of that API (an X11 window id, an HWND).
-uintptr_t parentWindowHandle(const clap_window& window);
 
 } // namespace zel

@@ -1,5 +1,4 @@
-// The plug-in's state text: the host's "clap.state", presets by name, and what a load applies.
-#include "plugin/clap_helpers.h"
+// The plug-in's state text: the host's saved state, presets by name, and what a load applies.
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
 
@@ -11,7 +10,6 @@ namespace zel {
 
 namespace {
 
-constexpr int64_t kStreamChunk = 4096;
 // Far beyond any screen; keeps a corrupt size from overflowing the pixel arithmetic.
 constexpr double kMaxEditorSide = 16384.0;
 
@@ -72,7 +70,7 @@ void applyRead(Plugin& plugin, const ReadState& read) {
             plugin.display.trails = nearestStep(n.value, kTrailsSteps);
     }
     applyEditorSize(plugin, width, height);
-    plugin.rescanParams(CLAP_PARAM_RESCAN_VALUES);
+    plugin.valuesChangedWithoutEdits();
 }
 
 std::vector<NumberEntry> frameworkNumbers(const Plugin& plugin) {
@@ -146,6 +144,14 @@ bool Plugin::loadStateText(std::string_view text) {
     const std::optional<ReadState> read = readFull(*this, text);
     if (!read)
         return false;
+    // The host knows what it loaded: nothing of this load is reported to it as unsaved.
+    struct HostLoad {
+        bool& flag;
+        explicit HostLoad(bool& f) : flag(f) { flag = true; }
+        ~HostLoad() { flag = false; }
+        HostLoad(const HostLoad&) = delete;
+        HostLoad& operator=(const HostLoad&) = delete;
+    } hostLoad(loadingHostState);
     applyRead(*this, *read);
     stateNumbersLoaded(read->numbers);
     history.clear();
@@ -199,42 +205,12 @@ bool Plugin::loadPreset(std::string_view name) {
 bool Plugin::savePreset(std::string_view name) {
     if (!presets.save(name, presetText()))
         return false;
-    presetName = sanitizePresetName(name);
+    const std::string saved = sanitizePresetName(name);
+    if (saved != presetName) {
+        presetName = saved;
+        stateChanged();
+    }
     return true;
-}
-
-bool Plugin::stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept {
-    if (stream == nullptr || stream->write == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        const std::string text = fromClap(plugin)->stateText();
-        size_t written = 0;
-        while (written < text.size()) {
-            const int64_t n = stream->write(stream, text.data() + written, text.size() - written);
-            if (n <= 0)
-                return false;
-            written += std::min(static_cast<size_t>(n), text.size() - written);
-        }
-        return true;
-    });
-}
-
-bool Plugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept {
-    if (stream == nullptr || stream->read == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        std::string text;
-        std::array<char, kStreamChunk> chunk;
-        for (;;) {
-            const int64_t n = stream->read(stream, chunk.data(), chunk.size());
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            text.append(chunk.data(), std::min(static_cast<size_t>(n), chunk.size()));
-        }
-        return fromClap(plugin)->loadStateText(text);
-    });
 }
 
 } // namespace zel

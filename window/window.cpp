@@ -77,11 +77,11 @@ Window::Window(Plugin& plugin, double zoom)
     if (const char* dir = std::getenv("ZEL_SHOT_FRAMES"))
         framesDir = dir;
 
-    const clap_plugin_descriptor* descriptor = plugin.descriptor();
-    view.aboutTitle = descriptor->name ? descriptor->name : "";
+    const PluginIdentity& identity = plugin.identity();
+    view.aboutTitle = identity.name ? identity.name : "";
     view.aboutText = std::string(plugin.description());
-    view.version = descriptor->version ? descriptor->version : "";
-    view.makerLine = descriptor->vendor ? descriptor->vendor : "";
+    view.version = identity.version ? identity.version : "";
+    view.makerLine = identity.vendor ? identity.vendor : "";
 
     buildWidgets();
 

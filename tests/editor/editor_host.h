@@ -1,7 +1,7 @@
 #pragma once
 // A small X11 CLAP host for the editor tests: loads the built module like a DAW, gives the editor a parent
 // window on the test's own X server and drives it with a 16 ms timer.
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
 #include "support/clap_test_host.h"
 
 #include <cstdint>

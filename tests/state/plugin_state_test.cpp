@@ -1,3 +1,4 @@
+#include "clap/window_handle.h"
 #include "plugin/state_text.h"
 #include "state_product.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<Editor> makeFakeEditor(Plugin&, double) {
     return std::make_unique<FakeEditor>();
 }
 
-const clap_plugin_state* stateExtension(const Plugin& plugin) {
+const clap_plugin_state* stateExtension(const StateProduct& plugin) {
     return static_cast<const clap_plugin_state*>(
         plugin.clapPlugin()->get_extension(plugin.clapPlugin(), CLAP_EXT_STATE));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The host side of CLAP for tests: a host record that counts what the plug-in asks of it, event lists, audio
 // buses, a transport record and a stream over a text.
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
 
 #include <gtest/gtest.h>
 

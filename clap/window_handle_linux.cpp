@@ -1,6 +1,4 @@
-#include "plugin/editor.h"
-
-#include <clap/ext/gui.h>
+#include "clap/window_handle.h"
 
 namespace zel {
 

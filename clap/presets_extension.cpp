@@ -1,7 +1,7 @@
-#include "plugin/presets_extension.h"
+#include "clap/presets_extension.h"
 
-#include "plugin/clap_helpers.h"
-#include "plugin/plugin.h"
+#include "clap/clap_helpers.h"
+#include "clap/clap_plugin.h"
 
 #include <string_view>
 
@@ -9,13 +9,14 @@ namespace zel {
 namespace {
 
 uint32_t presetsCount(const clap_plugin* plugin) noexcept {
-    return orFailure(0u,
-                     [&] { return static_cast<uint32_t>(Plugin::fromClap(plugin)->presetNames().size()); });
+    return orFailure(0u, [&] {
+        return static_cast<uint32_t>(ClapPlugin::fromClap(plugin)->plugin().presetNames().size());
+    });
 }
 
 bool presetsGet(const clap_plugin* plugin, uint32_t index, char* name, uint32_t nameCapacity, char* category,
                 uint32_t categoryCapacity) noexcept {
-    const Plugin& self = *Plugin::fromClap(plugin);
+    const Plugin& self = ClapPlugin::fromClap(plugin)->plugin();
     return orFailure(false, [&] {
         const std::vector<std::string> names = self.presetNames();
         if (index >= names.size())
@@ -29,7 +30,8 @@ bool presetsGet(const clap_plugin* plugin, uint32_t index, char* name, uint32_t 
 }
 
 bool presetsLoad(const clap_plugin* plugin, const char* name) noexcept {
-    return name != nullptr && orFailure(false, [&] { return Plugin::fromClap(plugin)->loadPreset(name); });
+    return name != nullptr &&
+           orFailure(false, [&] { return ClapPlugin::fromClap(plugin)->plugin().loadPreset(name); });
 }
 
 } // namespace
