@@ -6,6 +6,7 @@
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "window/gl_functions.h"
 #include "window/native.h"
 
 #include <GL/gl.h>
@@ -353,6 +354,8 @@ void Window::drawGrip() const {
 }
 
 void Window::realizeContext() {
+    if (!loadGlFunctions(puglGetProcAddress))
+        return;
     vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (vg != nullptr)
         registerFonts(vg);

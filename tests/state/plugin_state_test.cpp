@@ -1,3 +1,4 @@
+#include "clap/window_handle.h"
 #include "plugin/state_text.h"
 #include "state_product.h"
 
