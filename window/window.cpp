@@ -7,6 +7,7 @@
 #include "ui/fonts.h"
 #include "ui/theme.h"
 #include "window/native.h"
+#include "window/shot_setting.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -73,7 +74,7 @@ void setContextHints(PuglView* view) {
 Window::Window(Plugin& plugin, double zoom)
     : plugin(plugin), view(plugin.editorSize()), scale(zoom),
       paramSnapshot(plugin.paramTable().size(), std::numeric_limits<double>::quiet_NaN()) {
-    if (const char* dir = std::getenv("ZEL_SHOT_FRAMES"))
+    if (const char* dir = shotSetting("ZEL_SHOT_FRAMES"))
         framesDir = dir;
 
     const clap_plugin_descriptor* descriptor = plugin.descriptor();
@@ -100,7 +101,7 @@ Window::Window(Plugin& plugin, double zoom)
 }
 
 Window::~Window() {
-    if (std::getenv("ZEL_SHOT") != nullptr)
+    if (shotSetting("ZEL_SHOT") != nullptr)
         printStatistics();
     if (puglWorld == nullptr)
         return;
@@ -448,11 +449,15 @@ void Window::buttonPress(const PuglButtonEvent& event) {
         resizeOffset = Point{view.size.w - p.x, view.size.h - p.y};
         return;
     }
-    const double now = puglGetTime(puglWorld);
-    const bool doubleClick = lastPressTime >= 0.0 && now - lastPressTime < kDoubleClickSeconds &&
+    // The server's time of each press, not the time the editor gets round to it: a slow frame between two
+    // quick presses must not split them. A clock that went backwards (the server's wraps after 49 days)
+    // starts afresh.
+    const double sincePrevious = event.time - lastPressTime;
+    const bool doubleClick = lastPressTime >= 0.0 && sincePrevious >= 0.0 &&
+                             sincePrevious < kDoubleClickSeconds &&
                              std::fabs(p.x - lastPressPoint.x) < kDoubleClickDistance &&
                              std::fabs(p.y - lastPressPoint.y) < kDoubleClickDistance;
-    lastPressTime = doubleClick ? -1.0 : now;
+    lastPressTime = doubleClick ? -1.0 : event.time;
     lastPressPoint = p;
     plugin.beginChange();
     view.mouseDown(p, (event.state & kShiftOrCtrl) != 0, doubleClick);

@@ -103,7 +103,7 @@ private:
     int32_t ticksPerFrame = 1;
     int32_t frameCount = 0;
     uint32_t tickCount = 0;
-    double lastPressTime = -1.0;
+    double lastPressTime = -1.0; // the X server's time of the last first press, in seconds
     Point lastPressPoint;
     bool resizing = false;
     Point resizeOffset;
