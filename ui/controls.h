@@ -56,6 +56,8 @@ public:
     void mouseDown(Point p, bool fine) override;
     void mouseDrag(Point p, bool fine) override;
     void mouseUp() override;
+    // A double click resets the value.
+    bool takesDoubleClick() const override { return true; }
     void doubleClick() override;
     void wheel(float delta, bool fine) override;
     bool editsTextAt(Point p) const override;

@@ -169,7 +169,7 @@ void View::mouseDown(Point p, bool fine, bool doubleClick) {
     }
     pressedWidget = widget;
     widget->pressed = true;
-    if (doubleClick) {
+    if (doubleClick && widget->takesDoubleClick()) {
         widget->doubleClick();
     } else {
         widget->mouseDown(p, fine);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -242,6 +243,27 @@ TEST_F(ShapeSectionTest, DragInTheShapeEditorIsOneUndoStepOfTheSavedShape) {
     EXPECT_EQ(shape0(), kDefaultShape);
     host().key("z", true, true);
     EXPECT_EQ(shape0(), edited);
+}
+
+TEST_F(ShapeSectionTest, WavyDrawStrokeKeepsItsPointsAndIsOneUndoStep) {
+    openAtZoom(1.0);
+    host().click(156, 106); // "Draw"
+    // 5 px a move, more than the 1072 / 256 of a draw step, up and down across a third of the stage.
+    constexpr int kMoves = 60;
+    host().press(100, 200);
+    for (int i = 1; i <= kMoves; ++i) {
+        host().movePointer(100 + 5 * i, i % 2 == 0 ? 200 : 300);
+        host().tick(1);
+    }
+    host().release();
+    const std::string drawn = shape0();
+    const std::string points = drawn.substr(0, drawn.find(';', 6));
+    EXPECT_EQ(std::count(points.begin(), points.end(), ' '), kMoves + 2) << drawn;
+
+    host().key("z", true);
+    EXPECT_EQ(shape0(), kDefaultShape);
+    host().key("z", true, true);
+    EXPECT_EQ(shape0(), drawn);
 }
 
 TEST_F(ShapeSectionTest, DrawModeOutlivesTheEditorWindow) {
