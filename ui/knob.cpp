@@ -22,6 +22,8 @@ constexpr double kDragRange = 220.0;      // pixels for the whole range
 constexpr double kFineDragRange = 1400.0; // with Shift or Ctrl
 constexpr double kWheelStep = 0.02;
 constexpr double kFineWheelStep = 0.004;
+// A control that does nothing in the current mode: still legible, plainly set back.
+constexpr float kIdleAlpha = 0.38f;
 
 float angleOf(double position) {
     return kStartAngle + static_cast<float>(position) * kSweep;
@@ -53,6 +55,12 @@ double Control::value() const {
     return plugin.paramValue(param.id);
 }
 
+void Control::dimWhileIdle(NVGcontext* ctx) const {
+    if (acts && !acts()) {
+        nvgGlobalAlpha(ctx, kIdleAlpha);
+    }
+}
+
 Knob::Knob(Plugin& plugin, uint32_t paramId, Rect bounds, std::string label)
     : Control(plugin, paramId, bounds), label(std::move(label)),
       valueBoxWidth(std::min(kMinBoxWidth, bounds.w)) {}
@@ -64,6 +72,7 @@ Rect Knob::valueBox() const {
 }
 
 void Knob::draw(NVGcontext* ctx) {
+    dimWhileIdle(ctx);
     const float cx = bounds.x + bounds.w / 2.0f;
     drawDial(ctx, cx, bounds.y + kKnobDiameter / 2.0f);
 

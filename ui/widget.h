@@ -66,6 +66,8 @@ public:
     // Every pointer move while pressed.
     virtual void mouseDrag(Point, bool) {}
     virtual void mouseUp() {}
+    // Whether a press here, outside an open menu, closes the menu and still acts (the help key).
+    virtual bool reachesThroughMenu(Point) const { return false; }
     // Whether a double click here means something of its own; elsewhere its second press is a press.
     virtual bool takesDoubleClick() const { return false; }
     // The second press of a double click, instead of mouseDown, where takesDoubleClick says so.

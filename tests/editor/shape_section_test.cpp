@@ -21,10 +21,10 @@ constexpr double kStageY = 130.0;
 constexpr double kStageW = 1072.0;
 constexpr double kStageH = 254.0;
 constexpr double kStageMid = kStageY + kStageH / 2.0;
-// The stage controls' buttons, 22 square, in the stage's top right corner.
-constexpr double kGlowButtonX = 1031.0;
-constexpr double kFreezeButtonX = 1079.0;
-constexpr double kButtonY = 147.0;
+// The stage controls' buttons, 22 square, at the right end of the row of keys above the stage.
+constexpr double kGlowButtonX = 1037.0;
+constexpr double kFreezeButtonX = 1085.0;
+constexpr double kButtonY = 105.0;
 
 // A flat shape at full volume: its line runs along the stage's top edge and dims nothing.
 constexpr std::string_view kFlatShape = "curve;0,1,0 1,1,0;1";
