@@ -50,7 +50,13 @@ Rect keyFaceRect(Rect rect);
 void drawKeyPlate(NVGcontext* ctx, Rect rect, NVGcolor face);
 void drawKey(NVGcontext* ctx, Rect rect, std::string_view label, bool active, bool hover);
 void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolor colour, int align);
+// drawLabel for a label that must keep inside its cell: the letter spacing narrows, down to none, until the
+// label fits the cell's width, and what is still wider is clipped to the cell.
+void drawLabelIn(NVGcontext* ctx, Rect cell, float x, float y, std::string_view text, NVGcolor colour,
+                 int align);
 float labelWidth(NVGcontext* ctx, std::string_view text);
+// The text, or as much of it as fits `width` followed by an ellipsis; cut between whole UTF-8 characters.
+std::string fittedText(NVGcontext* ctx, std::string_view text, const char* font, float size, float width);
 // Returns the advance; the letter spacing is 0 again afterwards.
 float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const char* font, float size,
                NVGcolor colour, int align, float spacing = 0.0f);

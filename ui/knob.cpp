@@ -95,8 +95,9 @@ void Knob::draw(NVGcontext* ctx) {
                  kAlignCentreMiddle);
     }
     const std::string_view shown = label.empty() ? param.name : std::string_view(label);
-    drawLabel(ctx, cx, bounds.y + kKnobDiameter + 4.0f + kValueBoxHeight + 4.0f, shown, colours::kTextDim,
-              kAlignCentreTop);
+    const float labelTop = bounds.y + kKnobDiameter + 4.0f + kValueBoxHeight + 4.0f;
+    drawLabelIn(ctx, {bounds.x, labelTop, bounds.w, bounds.bottom() - labelTop}, cx, labelTop, shown,
+                colours::kTextDim, kAlignCentreTop);
 }
 
 void Knob::drawDial(NVGcontext* ctx, float cx, float cy) const {

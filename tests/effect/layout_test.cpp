@@ -100,6 +100,26 @@ TEST_F(LayoutTest, NothingDrawnAfterTheShapeEditorCoversIt) {
     ASSERT_EQ(widgetsOf<zel::ui::StageControls>().size(), 1u);
 }
 
+// Every knob's label and value stay inside the knob's cell at the smallest editor ("COMPLEXITY" is wider
+// than its 76 px at the label style's letter spacing).
+TEST_F(LayoutTest, KnobTextsStayInTheirCells) {
+    const std::vector<DrawCall> calls = callsIn({0.0f, 0.0f, view.size.w, view.size.h});
+    for (const Knob* knob : widgetsOf<Knob>()) {
+        const Rect b = knob->bounds;
+        int texts = 0;
+        for (const DrawCall& call : calls) {
+            const float cx = (call.bounds[0] + call.bounds[2]) / 2.0f;
+            const float cy = (call.bounds[1] + call.bounds[3]) / 2.0f;
+            if (call.kind != DrawCall::Triangles || !b.contains({cx, cy}))
+                continue;
+            ++texts;
+            EXPECT_GE(call.bounds[0], b.x) << *knob->paramId();
+            EXPECT_LE(call.bounds[2], b.right()) << *knob->paramId();
+        }
+        EXPECT_GE(texts, 2) << "value and label of " << *knob->paramId();
+    }
+}
+
 // Speed acts only while Timing is Free, Threshold only while a trigger is on; a control that does not act is
 // drawn dimmed and can still be set.
 struct IdleCase {
