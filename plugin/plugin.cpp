@@ -1,5 +1,6 @@
 #include "plugin/plugin.h"
 #include "plugin/clap_helpers.h"
+#include "plugin/editor_size.h"
 #include "plugin/presets_extension.h"
 
 #include <algorithm>
@@ -196,6 +197,9 @@ void Plugin::setZoom(double z) {
     if (std::isnan(z))
         return;
     zoom = std::clamp(z, kMinZoom, kMaxZoom);
+    // A larger zoom may take a remembered size past the largest side.
+    if (rememberedSize.w > 0.0f)
+        rememberedSize = heldEditorSize(rememberedSize);
     if (!editor)
         return;
     editor->setScale(zoom);
@@ -215,6 +219,12 @@ void Plugin::requestEditorSize(int w, int h) {
 
 void Plugin::rememberEditorSize(EditorSize size) {
     rememberedSize = size;
+}
+
+EditorSize Plugin::heldEditorSize(EditorSize size) const {
+    if (!editorResizable())
+        return defaultEditorSize();
+    return fitEditorSize(size, minimumEditorSize(), zoom);
 }
 
 EditorSize Plugin::editorSize() const {

@@ -102,6 +102,8 @@ public:
     void requestEditorSize(int w, int h);
     void rememberEditorSize(EditorSize size);
     EditorSize editorSize() const;
+    // A logical size held to the editor's minimum and to its largest side at the current zoom.
+    EditorSize heldEditorSize(EditorSize size) const;
 
     // ---- Host functions, looked up at each use and skipped when the host lacks them.
     const void* hostExtension(const char* id) const;

@@ -177,6 +177,37 @@ TEST_F(EditorTest, SetSizeRefusesWhatTheConstraintChangesAndRemembersWhatItTakes
     EXPECT_NE(state.find("ui.height=800"), std::string::npos) << state;
 }
 
+// Sizes past the largest side (16384 device pixels, or less where the GL implementation draws less) are
+// held by adjust_size and refused by set_size, and none of them reaches the saved state.
+TEST_F(EditorTest, HugeSizesAreHeldOrRefused) {
+    openAtZoom(1.0);
+    const clap_plugin_gui* gui = host().gui();
+    const std::string before = host().saveState();
+    for (const uint32_t side : {20000u, 32767u, 0xffffffffu}) {
+        uint32_t w = side;
+        uint32_t h = side;
+        ASSERT_TRUE(gui->adjust_size(host().plugin(), &w, &h));
+        EXPECT_GE(w, 1120u);
+        EXPECT_LE(w, 16384u);
+        EXPECT_LE(h, 16384u);
+        EXPECT_FALSE(gui->set_size(host().plugin(), side, side)) << side;
+        EXPECT_FALSE(gui->set_size(host().plugin(), 1400, side)) << side;
+    }
+    host().tick(2);
+    EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1120, 640}));
+    EXPECT_EQ(host().saveState(), before);
+}
+
+// A saved size below the minimum opens at the minimum, as a drag of the grip would have held it.
+TEST_F(EditorTest, ASmallSavedSizeOpensAtTheMinimum) {
+    ASSERT_TRUE(host().loadState(host().saveState() + "ui.width=500\nui.height=300\n"));
+    openAtZoom(1.0);
+    EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1120, 560}));
+    const std::string state = host().saveState();
+    EXPECT_NE(state.find("ui.width=1120\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("ui.height=560\n"), std::string::npos) << state;
+}
+
 TEST_F(EditorTest, ResizeShotShowsTheRebuiltLayoutOnce) {
     const std::string shot = dir + "/resized.png";
     env.set("ZEL_SHOT_RESIZED", shot);
