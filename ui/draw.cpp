@@ -27,7 +27,27 @@ void setFont(NVGcontext* ctx, const char* font, float size) {
 void applyStyle(NVGcontext* ctx, const TextStyle& style) {
     setFont(ctx, style.font, style.size);
     nvgTextLetterSpacing(ctx, style.spacing);
-    nvgTextLineHeight(ctx, style.lineHeight);
+    // NanoVG's line height is a multiple of its font's line, which the em conversion widened.
+    float fontLine = 0.0f;
+    nvgTextMetrics(ctx, nullptr, nullptr, &fontLine);
+    nvgTextLineHeight(ctx, fontLine > 0.0f ? style.lineHeight * style.size / fontLine : style.lineHeight);
+}
+
+float alignedY(NVGcontext* ctx, const char* font, float emSize, int align, float y) {
+    nvgTextAlign(ctx, align);
+    float ascender = 0.0f;
+    float descender = 0.0f;
+    nvgTextMetrics(ctx, &ascender, &descender, nullptr);
+    float offset = 0.0f; // where NanoVG puts the baseline below y
+    if ((align & NVG_ALIGN_TOP) != 0) {
+        offset = ascender;
+    } else if ((align & NVG_ALIGN_MIDDLE) != 0) {
+        offset = (ascender + descender) / 2.0f;
+    } else if ((align & NVG_ALIGN_BOTTOM) != 0) {
+        offset = descender;
+    }
+    const float widened = nanoVgFontSize(font, emSize);
+    return widened > 0.0f ? y - offset * (1.0f - emSize / widened) : y;
 }
 
 std::string toUpper(std::string_view text) {
@@ -71,8 +91,8 @@ void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolo
     const std::string upper = toUpper(text);
     applyStyle(ctx, kLabelStyle);
     nvgFillColor(ctx, colour);
-    nvgTextAlign(ctx, align);
-    nvgText(ctx, x, y, upper.data(), upper.data() + upper.size());
+    const float placed = alignedY(ctx, kLabelStyle.font, kLabelStyle.size, align, y);
+    nvgText(ctx, x, placed, upper.data(), upper.data() + upper.size());
     nvgTextLetterSpacing(ctx, 0.0f);
 }
 
@@ -95,8 +115,8 @@ void drawLabelIn(NVGcontext* ctx, Rect cell, float x, float y, std::string_view 
     applyStyle(ctx, style);
     nvgTextLetterSpacing(ctx, spacing);
     nvgFillColor(ctx, colour);
-    nvgTextAlign(ctx, align);
-    nvgText(ctx, x, y, upper.data(), upper.data() + upper.size());
+    const float placed = alignedY(ctx, style.font, style.size, align, y);
+    nvgText(ctx, x, placed, upper.data(), upper.data() + upper.size());
     nvgRestore(ctx);
     nvgTextLetterSpacing(ctx, 0.0f);
 }
@@ -130,9 +150,9 @@ float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const c
     setFont(ctx, font, size);
     nvgTextLetterSpacing(ctx, spacing);
     nvgFillColor(ctx, colour);
-    nvgTextAlign(ctx, align);
+    const float placed = alignedY(ctx, font, size, align, y);
     const float advance = nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), nullptr);
-    nvgText(ctx, x, y, text.data(), text.data() + text.size());
+    nvgText(ctx, x, placed, text.data(), text.data() + text.size());
     nvgTextLetterSpacing(ctx, 0.0f);
     return advance;
 }

@@ -37,8 +37,12 @@ inline constexpr float kCaretHeight = 12.0f;
 
 // The one place where a font and its size are chosen: size is the em size in logical pixels.
 void setFont(NVGcontext* ctx, const char* font, float size);
-// Font, size, letter spacing and line height of a style.
+// Font, size, letter spacing and line height of a style; a line is lineHeight em apart from the next.
 void applyStyle(NVGcontext* ctx, const TextStyle& style);
+// Sets the alignment for text in the font last set at an em size and returns the y to hand NanoVG for text
+// placed at y. NanoVG scales its vertical offsets by its own, widened font size (nanoVgFontSize); the
+// styles place text by the em size.
+float alignedY(NVGcontext* ctx, const char* font, float emSize, int align, float y);
 
 // ASCII a to z become A to Z; every other byte stays.
 std::string toUpper(std::string_view text);
