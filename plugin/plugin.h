@@ -126,6 +126,8 @@ public:
     void requestEditorSize(int w, int h);
     void rememberEditorSize(EditorSize size);
     EditorSize editorSize() const;
+    // A logical size held to the editor's minimum and to its largest side at the current zoom.
+    EditorSize heldEditorSize(EditorSize size) const;
 
     // ---- The editor window, for faces (main thread). While a call into the editor is under way, a
     // destroy only retires the window: it goes when that call has returned, so a host may destroy the
