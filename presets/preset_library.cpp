@@ -109,7 +109,6 @@ NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
         names.insert(preset.name);
     return names;
 }
-}
 
 } // namespace
 
