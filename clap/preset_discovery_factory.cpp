@@ -16,12 +16,20 @@ constexpr const char* kPresetFileExtension = "txt";
 constexpr const char* kBuiltInLocationName = "Built-in presets";
 constexpr const char* kUserLocationName = "User presets";
 
-const PresetDiscoverySource* installedSource = nullptr;
-
-clap_preset_discovery_provider_descriptor providerDescriptor() {
-    return {kClapVersion, installedSource->providerId, installedSource->providerName,
-            installedSource->plugin->vendor};
+clap_preset_discovery_provider_descriptor providerDescriptor(const PresetDiscoverySource& source) {
+    return {kClapVersion, source.providerId, source.providerName, source.plugin->vendor};
 }
+
+// The factory record first, so a host's pointer to it is a pointer to the whole.
+struct DiscoveryFactory {
+    clap_preset_discovery_factory clap;
+    const PresetDiscoverySource* source;
+    clap_preset_discovery_provider_descriptor descriptor;
+
+    static const DiscoveryFactory& of(const clap_preset_discovery_factory* factory) {
+        return *reinterpret_cast<const DiscoveryFactory*>(factory);
+    }
+};
 
 // One provider as a host made it: the indexer it reports to and the user's preset folder, read when the
 // provider starts.
@@ -29,23 +37,24 @@ struct Provider final {
     clap_preset_discovery_provider clap{};
     clap_preset_discovery_provider_descriptor descriptor{};
     const clap_preset_discovery_indexer* indexer = nullptr;
+    const PresetDiscoverySource& source;
     PresetLibrary library;
     std::string folder;
 
-    Provider(const clap_preset_discovery_indexer* host, const PresetDiscoverySource& source)
-        : descriptor(providerDescriptor()), indexer(host),
-          library(presetFolder(kMakerFolder, source.plugin->id)), folder(library.folder().string()) {}
+    Provider(const clap_preset_discovery_indexer* host, const PresetDiscoverySource& from)
+        : descriptor(providerDescriptor(from)), indexer(host), source(from),
+          library(presetFolder(kMakerFolder, from.plugin->id)), folder(library.folder().string()) {}
 
     static Provider& self(const clap_preset_discovery_provider* provider) {
         return *static_cast<Provider*>(provider->provider_data);
     }
 };
 
-void describeOne(const clap_preset_discovery_metadata_receiver* receiver, const CatalogueEntry& entry,
-                 const char* loadKey) {
+void describeOne(const Provider& p, const clap_preset_discovery_metadata_receiver* receiver,
+                 const CatalogueEntry& entry, const char* loadKey) {
     if (receiver->begin_preset == nullptr || !receiver->begin_preset(receiver, entry.name.c_str(), loadKey))
         return;
-    const clap_universal_plugin_id id{"clap", installedSource->plugin->id};
+    const clap_universal_plugin_id id{"clap", p.source.plugin->id};
     if (receiver->add_plugin_id != nullptr)
         receiver->add_plugin_id(receiver, &id);
     uint32_t flags =
@@ -56,7 +65,7 @@ void describeOne(const clap_preset_discovery_metadata_receiver* receiver, const 
         receiver->set_flags(receiver, flags);
     // The maker made the built-in presets; the user's own name is not known.
     if (entry.builtIn && receiver->add_creator != nullptr)
-        receiver->add_creator(receiver, installedSource->plugin->vendor);
+        receiver->add_creator(receiver, p.source.plugin->vendor);
     if (receiver->add_feature != nullptr)
         receiver->add_feature(receiver, entry.category.c_str());
     if (entry.modifiedSeconds > 0 && receiver->set_timestamps != nullptr)
@@ -92,8 +101,8 @@ void providerDestroy(const clap_preset_discovery_provider* provider) noexcept {
 }
 
 bool describeBuiltIns(const Provider& p, const clap_preset_discovery_metadata_receiver* receiver) {
-    for (const CatalogueEntry& entry : builtInCatalogue(p.library, installedSource->builtIns()))
-        describeOne(receiver, entry, entry.name.c_str());
+    for (const CatalogueEntry& entry : builtInCatalogue(p.library, p.source.builtIns()))
+        describeOne(p, receiver, entry, entry.name.c_str());
     return true;
 }
 
@@ -107,7 +116,7 @@ bool describeFile(const Provider& p, const char* location,
         return false;
     }
     // A file holds one preset, so it needs no load key.
-    describeOne(receiver, *entry, nullptr);
+    describeOne(p, receiver, *entry, nullptr);
     return true;
 }
 
@@ -130,23 +139,24 @@ const void* providerGetExtension(const clap_preset_discovery_provider*, const ch
 }
 
 uint32_t factoryCount(const clap_preset_discovery_factory*) noexcept {
-    return installedSource != nullptr ? 1 : 0;
+    return 1;
 }
 
-const clap_preset_discovery_provider_descriptor* factoryDescriptor(const clap_preset_discovery_factory*,
-                                                                   uint32_t index) noexcept {
-    static const clap_preset_discovery_provider_descriptor descriptor = providerDescriptor();
-    return index == 0 && installedSource != nullptr ? &descriptor : nullptr;
+const clap_preset_discovery_provider_descriptor*
+factoryDescriptor(const clap_preset_discovery_factory* factory, uint32_t index) noexcept {
+    return index == 0 && factory != nullptr ? &DiscoveryFactory::of(factory).descriptor : nullptr;
 }
 
-const clap_preset_discovery_provider* factoryCreate(const clap_preset_discovery_factory*,
+const clap_preset_discovery_provider* factoryCreate(const clap_preset_discovery_factory* factory,
                                                     const clap_preset_discovery_indexer* indexer,
                                                     const char* providerId) noexcept {
-    if (indexer == nullptr || providerId == nullptr || installedSource == nullptr ||
-        std::strcmp(providerId, installedSource->providerId) != 0)
+    if (factory == nullptr || indexer == nullptr || providerId == nullptr)
+        return nullptr;
+    const PresetDiscoverySource& source = *DiscoveryFactory::of(factory).source;
+    if (std::strcmp(providerId, source.providerId) != 0)
         return nullptr;
     return orFailure<const clap_preset_discovery_provider*>(nullptr, [&] {
-        auto* p = new Provider(indexer, *installedSource);
+        auto* p = new Provider(indexer, source);
         p->clap.desc = &p->descriptor;
         p->clap.provider_data = p;
         p->clap.init = providerInit;
@@ -160,9 +170,10 @@ const clap_preset_discovery_provider* factoryCreate(const clap_preset_discovery_
 } // namespace
 
 const clap_preset_discovery_factory* presetDiscoveryFactory(const PresetDiscoverySource& source) {
-    static const clap_preset_discovery_factory factory{factoryCount, factoryDescriptor, factoryCreate};
-    installedSource = &source;
-    return &factory;
+    // Made once, by whichever thread asks first; the module offers one source.
+    static const DiscoveryFactory factory{
+        {factoryCount, factoryDescriptor, factoryCreate}, &source, providerDescriptor(source)};
+    return &factory.clap;
 }
 
 } // namespace zel

@@ -16,7 +16,8 @@ struct PresetDiscoverySource {
     const char* providerName = "";
 };
 
-// "clap.preset-discovery-factory/2" with one provider for `source`, which must outlive the module. It offers
+// "clap.preset-discovery-factory/2" with one provider for `source`, which must outlive the module (the
+// first call decides the source). It offers
 // two locations: the plug-in itself with the built-in presets (factory content, their category as a
 // feature) and the user's preset folder (user content, files "*.txt"); favourites are flagged in both.
 // Every call of a host may come from any thread, one at a time per provider.
