@@ -32,7 +32,7 @@ std::string readProblem(const std::error_code& error) {
 }
 
 std::string saveProblem(const std::error_code& error) {
-    if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
+    if (isDiskFull(error))
         return "the disk is full";
     if (error == std::errc::read_only_file_system)
         return "the folder is read-only";
@@ -117,7 +117,8 @@ std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view na
     if (!fileName)
         return std::nullopt;
     *fileName += kPresetExtension;
-    return root / *fileName;
+    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
+    return root / std::u8string(fileName->begin(), fileName->end());
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
