@@ -43,7 +43,7 @@ struct Provider final {
 
     Provider(const clap_preset_discovery_indexer* host, const PresetDiscoverySource& from)
         : descriptor(providerDescriptor(from)), indexer(host), source(from),
-          library(presetFolder(kMakerFolder, from.plugin->id)), folder(library.folder().string()) {}
+          library(presetFolder(kMakerFolder, from.plugin->id)), folder(utf8Name(library.folder())) {}
 
     static Provider& self(const clap_preset_discovery_provider* provider) {
         return *static_cast<Provider*>(provider->provider_data);
@@ -109,7 +109,8 @@ bool describeBuiltIns(const Provider& p, const clap_preset_discovery_metadata_re
 bool describeFile(const Provider& p, const char* location,
                   const clap_preset_discovery_metadata_receiver* receiver) {
     const std::optional<CatalogueEntry> entry =
-        location != nullptr ? userFileEntry(p.library, location) : std::nullopt;
+        location != nullptr ? userFileEntry(p.library, pathFromUtf8(location), p.source.builtIns())
+                            : std::nullopt;
     if (!entry) {
         if (receiver->on_error != nullptr)
             receiver->on_error(receiver, 0, "Not a preset file of this plug-in");

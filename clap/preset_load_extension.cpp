@@ -2,6 +2,7 @@
 
 #include "clap/clap_helpers.h"
 #include "clap/clap_plugin.h"
+#include "presets/preset_catalogue.h"
 
 #include <string>
 
@@ -21,7 +22,7 @@ bool loadFrom(Plugin& self, uint32_t kind, const char* location, const char* key
             why = "No preset file named: the location is missing";
             return false;
         }
-        return self.loadPresetFile(location, why);
+        return self.loadPresetFile(pathFromUtf8(location), why);
     }
     why = "Unknown kind of preset location";
     return false;

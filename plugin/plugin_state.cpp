@@ -279,8 +279,8 @@ bool Plugin::loadPresetFile(const std::filesystem::path& file, std::string& why)
     const std::optional<std::string> text = readPresetFile(file, why);
     if (!text)
         return false;
-    if (!applyPresetText(*text, file.stem().string())) {
-        why = "Not a preset of this plug-in: " + file.string();
+    if (!applyPresetText(*text, userPresetName(file, factoryPresets()))) {
+        why = "Not a preset of this plug-in: " + utf8Name(file);
         return false;
     }
     return true;

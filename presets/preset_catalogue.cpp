@@ -1,5 +1,7 @@
 #include "presets/preset_catalogue.h"
 
+#include "presets/preset_names.h"
+
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,16 @@ int64_t modifiedSeconds(const fs::path& file) {
 
 } // namespace
 
+fs::path pathFromUtf8(std::string_view text) {
+    return fs::path(std::u8string(text.begin(), text.end()));
+}
+
+// A path's native form is UTF-16 on Windows.
+std::string utf8Name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,
                                              std::span<const FactoryPreset> builtIns) {
     std::vector<CatalogueEntry> entries;
@@ -32,11 +44,20 @@ std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,
     return entries;
 }
 
-std::optional<CatalogueEntry> userFileEntry(const PresetLibrary& library, const fs::path& file) {
+std::string userPresetName(const fs::path& file, std::span<const FactoryPreset> builtIns) {
+    std::string name = presetNameOfFile(utf8Name(file.stem()));
+    for (const FactoryPreset& preset : builtIns)
+        if (preset.name == name)
+            return std::string(kUserPresetPrefix) + name;
+    return name;
+}
+
+std::optional<CatalogueEntry> userFileEntry(const PresetLibrary& library, const fs::path& file,
+                                            std::span<const FactoryPreset> builtIns) {
     std::error_code error;
-    if (!fs::is_regular_file(file, error) || file.extension().native() != kPresetExtension)
+    if (!fs::is_regular_file(file, error) || utf8Name(file.extension()) != kPresetExtension)
         return std::nullopt;
-    std::string name = file.stem().native();
+    std::string name = userPresetName(file, builtIns);
     if (name.empty())
         return std::nullopt;
     const bool favourite = library.isFavourite(name);
@@ -47,12 +68,12 @@ std::optional<CatalogueEntry> userFileEntry(const PresetLibrary& library, const 
 std::optional<std::string> readPresetFile(const fs::path& file, std::string& why) {
     std::error_code error;
     if (!fs::is_regular_file(file, error)) {
-        why = "No preset file at " + file.string();
+        why = "No preset file at " + utf8Name(file);
         return std::nullopt;
     }
     const std::uintmax_t size = fs::file_size(file, error);
     if (error || size > kMaxPresetFileBytes) {
-        why = "Not a preset file (too large): " + file.string();
+        why = "Not a preset file (too large): " + utf8Name(file);
         return std::nullopt;
     }
     std::ifstream in(file, std::ios::binary);
@@ -60,7 +81,7 @@ std::optional<std::string> readPresetFile(const fs::path& file, std::string& why
     if (in)
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (!in.is_open() || in.bad()) {
-        why = "Could not read " + file.string();
+        why = "Could not read " + utf8Name(file);
         return std::nullopt;
     }
     return text;

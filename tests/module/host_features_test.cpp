@@ -564,6 +564,25 @@ TEST_F(PresetBrowserTest, UserFilesAreUserContentWithFavourites) {
     EXPECT_TRUE(receiver.errors.empty());
 }
 
+TEST_F(PresetBrowserTest, UserFileWithABuiltInsNameIsListedAndLoadedAsTheUsersOwn) {
+    writeFile("Hard Pump.txt", kValidPreset);
+    ASSERT_NE(start(), nullptr);
+    Receiver receiver;
+    const std::string path = (userFolder / "Hard Pump.txt").string();
+    ASSERT_TRUE(
+        provider->get_metadata(provider, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(), &receiver.clap));
+    ASSERT_EQ(receiver.presets.size(), 1u);
+    EXPECT_EQ(receiver.presets[0].name, "User/Hard Pump");
+    EXPECT_EQ(receiver.presets[0].flags, kUser);
+
+    const clap_plugin* p = create();
+    const auto* load = extension<clap_plugin_preset_load>(p, CLAP_EXT_PRESET_LOAD);
+    ASSERT_TRUE(load->from_location(p, CLAP_PRESET_DISCOVERY_LOCATION_FILE, path.c_str(), nullptr));
+    TestStream stream;
+    ASSERT_TRUE(extension<clap_plugin_state>(p, CLAP_EXT_STATE)->save(p, &stream.out));
+    EXPECT_NE(stream.text.find("\ntext.zel.preset=User/Hard Pump\n"), std::string::npos) << stream.text;
+}
+
 TEST_F(PresetBrowserTest, WhatIsNotAPresetFileIsAnErrorWithoutAPreset) {
     writeFile("notes.md", kValidPreset);
     ASSERT_NE(start(), nullptr);
