@@ -57,6 +57,14 @@ bool isSilent(const float* channel, uint32_t frames) {
     return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
 }
 
+// A missing sidechain is silent.
+bool sidechainSilent(const zel::ProcessBlock& block) {
+    for (const float* channel : block.sidechain)
+        if (channel != nullptr && !isSilent(channel, block.frames))
+            return false;
+    return true;
+}
+
 constexpr double kTableEntries = static_cast<double>(zel::kTableSize);
 
 // The entry for a table position 0 to 2048.
@@ -373,7 +381,11 @@ void Engine::process(const zel::ProcessBlock& block) {
     const bool advancing = triggerOn ? running : moving;
     playhead.store(advancing ? phase : -1.0, std::memory_order_relaxed);
     // The shape's own one-pole is not waited for: it follows a moving shape and picks up from where it was.
-    status.quiet = status.silent[0] && status.silent[1] && depthNow == depthTarget && mixer.settled();
+    // A sidechain that is not silent may hold the hit that starts the next round, so it keeps the stage
+    // awake.
+    const bool hitsMayCome = s.trigger == TriggerSource::Sidechain && !sidechainSilent(block);
+    status.quiet =
+        status.silent[0] && status.silent[1] && depthNow == depthTarget && mixer.settled() && !hitsMayCome;
 }
 
 void Engine::runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving) {

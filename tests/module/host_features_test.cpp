@@ -256,6 +256,22 @@ TEST_F(HostedEffect, SilenceIsQuietWithBothChannelsConstantAndSoundIsNot) {
         std::all_of(silentAgain.left.begin(), silentAgain.left.end(), [](float x) { return x == 0.0f; }));
 }
 
+TEST_F(HostedEffect, OnTheSidechainTriggerASoundingSidechainKeepsTheInstanceAwake) {
+    setParams({{kTrigger, 2.0}});
+    StereoBuffer click = StereoBuffer::silence(512);
+    click.left[300] = 0.9f;
+    host->process(StereoBuffer::silence(512), &click);
+    EXPECT_EQ(host->lastStatus(), CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(host->lastConstantMask(), 3u); // the output is silent all the same
+    const StereoBuffer quiet = StereoBuffer::silence(512);
+    host->process(StereoBuffer::silence(512), &quiet);
+    EXPECT_EQ(host->lastStatus(), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+    // The sidechain does not matter to the other trigger modes.
+    setParams({{kTrigger, 1.0}});
+    host->process(StereoBuffer::silence(512), &click);
+    EXPECT_EQ(host->lastStatus(), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
+}
+
 TEST_F(HostedEffect, SilenceIsNotQuietUntilAMixGlideHasSettled) {
     host->process(StereoBuffer::silence(64));
     ASSERT_EQ(host->lastStatus(), CLAP_PROCESS_CONTINUE_IF_NOT_QUIET);
