@@ -135,8 +135,6 @@ bool Plugin::setParamFromText(uint32_t id, std::string_view text) {
 }
 
 std::string Plugin::formatParam(const ParamDescriptor& descriptor, double x) const {
-    if (std::isnan(x))
-        x = descriptor.defaultValue;
     const ParamDescriptor display = displayDescriptor(descriptor);
     if (sameRange(display, descriptor))
         return display.formatValue(x);
@@ -213,6 +211,7 @@ bool Plugin::createEditor() {
         return false;
     destroyEditor();
     editor = factory(*this, zoom);
+    editorAttached = false;
     if (!editor)
         return false;
     link->startEditorClock(kEditorTimerMs);
@@ -230,10 +229,12 @@ void Plugin::destroyEditor() {
 }
 
 bool Plugin::attachEditor(uintptr_t parent) {
+    if (!editor || editorAttached || parent == 0)
+        return false;
     bool attached = false;
-    if (editor)
-        callEditor([&] { attached = editor->attach(parent); });
-    return attached;
+    callEditor([&] { attached = editor->attach(parent); });
+    editorAttached = attached && editor != nullptr;
+    return editorAttached;
 }
 
 void Plugin::showEditor() {

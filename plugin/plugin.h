@@ -116,8 +116,7 @@ public:
     void endGesture(uint32_t id);
     // One undoable change; false, with nothing changed, for an unknown id or text that does not read.
     bool setParamFromText(uint32_t id, std::string_view text);
-    // The text of x as the host and the editor show it (through displayDescriptor); a value that is not a
-    // number reads as the parameter's default.
+    // The text of x as the host and the editor show it (through displayDescriptor).
     std::string formatParam(const ParamDescriptor& descriptor, double x) const;
     // Typed text to a stored value (through displayDescriptor); nothing is stored.
     std::optional<double> parseParam(const ParamDescriptor& descriptor, std::string_view text) const;
@@ -153,6 +152,8 @@ private:
     // Windows destroyed while a call into the editor ran; they go when the outermost call returns.
     std::vector<std::unique_ptr<Editor>> retiredEditors;
     uint32_t editorCallDepth = 0;
+    // A window embeds once; a second parent would leave it drawing nowhere.
+    bool editorAttached = false;
 
 public:
     double zoom = 1.0;

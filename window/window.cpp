@@ -130,6 +130,9 @@ bool Window::attach(uintptr_t parent) {
     if (puglView == nullptr)
         return false;
     native::ErrorTrap trap(nativeWorld());
+    // A window that is gone (or never was one) would make pugl work on a parent it cannot read.
+    if (!native::windowExists(nativeWorld(), parent))
+        return false;
     parentWindow = parent;
     puglSetParentWindow(puglView, static_cast<PuglNativeView>(parent));
     realized = puglRealize(puglView) == PUGL_SUCCESS;
