@@ -279,6 +279,11 @@ void expectOneSmoothEdit(Vst3Host& host) {
     ASSERT_EQ(last.kind, HandlerCall::Perform);
     EXPECT_DOUBLE_EQ(last.value, host.controller->getParamNormalized(kSmooth));
     EXPECT_NE(last.value, 0.0);
+    // The session has unsaved work now: the host hears of it through IComponentHandler2.
+    EXPECT_TRUE(
+        std::any_of(host.handler.calls.begin(), host.handler.calls.end(), [](const HandlerCall& call) {
+            return call.kind == HandlerCall::Dirty && call.value == 1.0;
+        }));
 }
 
 TEST_F(ViewTest, EditorEditsReachTheComponentHandler) {
@@ -295,6 +300,47 @@ TEST_F(ViewTest, InputIsTakenWhenTheHostReportsTheConnectionReadable) {
     ASSERT_EQ(frame.watched.size(), 1u);
     turnSmoothKnob(display, frame, true);
     expectOneSmoothEdit(host);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// The parameter menu holds the host's own entries for the parameter, read from the context menu the host
+// builds for it; choosing one runs the host's action, and the menu is let go when the editor's menu closes.
+TEST_F(ViewTest, ParameterMenuCarriesTheHostsEntries) {
+    host.handler.offerMenus = true;
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / ("zel-vst3-menu-" + std::to_string(::getpid()) + ".png"))
+            .string();
+    setenv("ZEL_SHOT_MENU", shot.c_str(), 1);
+    openEditor();
+    frame.tick(3);
+    XTestFakeMotionEvent(display, -1, 62, 503, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XSync(display, False);
+    for (int i = 0; i < 6; ++i) {
+        XTestFakeMotionEvent(display, -1, 63 + i % 2, 504, CurrentTime);
+        XSync(display, False);
+        frame.tick(2);
+    }
+    unsetenv("ZEL_SHOT_MENU");
+    std::filesystem::remove(shot);
+    EXPECT_EQ(host.handler.menuRequests, std::vector<ParamID>{0}) << "the Depth knob's menu";
+    EXPECT_EQ(host.handler.menusAlive, 1);
+
+    // The menu opens under the pointer: "Reset to 100 %", then the host's "Automate Depth" and "Learn MIDI".
+    XTestFakeMotionEvent(display, -1, 143, 556, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    frame.tick(3);
+    EXPECT_EQ(host.handler.executedTags, std::vector<int32>{1}) << "Automate Depth";
+    EXPECT_EQ(host.handler.menusAlive, 0) << "the host's menu is released with the editor's";
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
