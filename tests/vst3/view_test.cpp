@@ -344,6 +344,30 @@ TEST_F(ViewTest, ParameterMenuCarriesTheHostsEntries) {
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
+// The editor's own zoom asks the host for a new size through IPlugFrame::resizeView, and takes the size the
+// host grants.
+TEST_F(ViewTest, EditorResizesThroughTheHostsFrame) {
+    openEditor();
+    frame.tick(3);
+    // The header's zoom key, "100 %", steps to the next zoom on a click.
+    XTestFakeMotionEvent(display, -1, 1076, 22, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    frame.tick(3);
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    const auto [width, height] = frame.resizes[0];
+    EXPECT_GT(width, 1120);
+    EXPECT_EQ(width * 640, height * 1120) << "the same shape, zoomed";
+    EXPECT_EQ(size().getWidth(), width);
+    EXPECT_EQ(size().getHeight(), height);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
 TEST_F(ViewTest, BadCallsFail) {
     EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
     EXPECT_EQ(view->attached(parentHandle(), kPlatformTypeHWND), kInvalidArgument);
