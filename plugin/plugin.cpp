@@ -1,5 +1,6 @@
 #include "plugin/plugin.h"
 
+#include "plugin/editor_size.h"
 #include "plugin/null_host_link.h"
 #include "plugin/or_failure.h"
 
@@ -158,6 +159,9 @@ void Plugin::setZoom(double z) {
         return;
     const double before = zoom;
     zoom = std::clamp(z, kMinZoom, kMaxZoom);
+    // A larger zoom may take a remembered size past the largest side.
+    if (rememberedSize.w > 0.0f)
+        rememberedSize = heldEditorSize(rememberedSize);
     if (zoom != before)
         stateChanged();
     if (!editor)
@@ -185,6 +189,12 @@ void Plugin::rememberEditorSize(EditorSize size) {
     rememberedSize = size;
     if (changed)
         stateChanged();
+}
+
+EditorSize Plugin::heldEditorSize(EditorSize size) const {
+    if (!editorResizable())
+        return defaultEditorSize();
+    return fitEditorSize(size, minimumEditorSize(), zoom);
 }
 
 EditorSize Plugin::editorSize() const {

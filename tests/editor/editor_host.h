@@ -74,6 +74,10 @@ public:
     void press(int x, int y, unsigned button = 1);
     void release(unsigned button = 1);
     void doubleClick(int x, int y);
+    // A button event sent straight to the editor's window with the given X server time in milliseconds,
+    // for input whose timing a test chooses.
+    void sendButton(int x, int y, bool down, unsigned long serverTime);
+    unsigned long editorWindow() const;
     // Whether the host's window holds the keyboard focus.
     bool parentHasFocus() const;
     void scroll(int x, int y, bool up);
