@@ -119,7 +119,7 @@ TEST_F(PresetLibraryTest, NameNoFileCanHaveIsRefusedAndNothingIsCreated) {
     for (std::string_view name : {"", ".", "..", "a/b", "User/"}) {
         std::string problem;
         EXPECT_FALSE(library.save(name, "text\n", &problem)) << name;
-        EXPECT_EQ(problem, "the name is not one a file can have") << name;
+        EXPECT_EQ(problem, "not a file name") << name;
         EXPECT_EQ(library.read(name), std::nullopt) << name;
     }
     EXPECT_FALSE(fs::exists(root));
