@@ -257,6 +257,19 @@ TEST_F(PresetLibraryTest, NameWithALineBreakIsMarkedButNotWrittenAsTwoNames) {
     EXPECT_EQ(readFile(root / "favourites.list"), "Kept\n");
 }
 
+TEST_F(PresetLibraryTest, AFileWithALineBreakInItsNameIsListedOnOneLineAndKeepsItsMark) {
+    fs::create_directories(root);
+    writeFile(root / "Two\nLines.txt", "zel-state 1\n");
+    {
+        PresetLibrary library(root);
+        ASSERT_EQ(library.list(), std::vector<std::string>{"Two\\x0ALines"});
+        library.setFavourite("Two\\x0ALines", true);
+        EXPECT_EQ(library.read("Two\\x0ALines"), "zel-state 1\n");
+    }
+    const PresetLibrary next(root);
+    EXPECT_TRUE(next.isFavourite("Two\\x0ALines"));
+}
+
 TEST_F(PresetLibraryTest, EntriesListBuiltInsThenUserPresetsUnderNamesOfTheirOwn) {
     fs::create_directories(root);
     for (std::string_view file : {"Soft Pump.txt", "mine.txt", "Mine.txt"})
