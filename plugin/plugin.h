@@ -116,8 +116,7 @@ public:
     void endGesture(uint32_t id);
     // One undoable change; false, with nothing changed, for an unknown id or text that does not read.
     bool setParamFromText(uint32_t id, std::string_view text);
-    // The text of x as the host and the editor show it (through displayDescriptor); a value that is not a
-    // number reads as the parameter's default.
+    // The text of x as the host and the editor show it (through displayDescriptor).
     std::string formatParam(const ParamDescriptor& descriptor, double x) const;
     // Typed text to a stored value (through displayDescriptor); nothing is stored.
     std::optional<double> parseParam(const ParamDescriptor& descriptor, std::string_view text) const;
@@ -127,6 +126,8 @@ public:
     void requestEditorSize(int w, int h);
     void rememberEditorSize(EditorSize size);
     EditorSize editorSize() const;
+    // A logical size held to the editor's minimum and to its largest side at the current zoom.
+    EditorSize heldEditorSize(EditorSize size) const;
 
     // ---- The editor window, for faces (main thread). While a call into the editor is under way, a
     // destroy only retires the window: it goes when that call has returned, so a host may destroy the
@@ -151,6 +152,8 @@ private:
     // Windows destroyed while a call into the editor ran; they go when the outermost call returns.
     std::vector<std::unique_ptr<Editor>> retiredEditors;
     uint32_t editorCallDepth = 0;
+    // A window embeds once; a second parent would leave it drawing nowhere.
+    bool editorAttached = false;
 
 public:
     double zoom = 1.0;

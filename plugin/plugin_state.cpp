@@ -46,7 +46,8 @@ void applyEditorSize(Plugin& plugin, std::optional<float> width, std::optional<f
     if (!plugin.editorResizable() || (!width && !height))
         return;
     const EditorSize before = plugin.editorSize();
-    const EditorSize size{width.value_or(before.w), height.value_or(before.h)};
+    // Held as a grip drag would hold it: a saved size below the minimum opens at the minimum.
+    const EditorSize size = plugin.heldEditorSize({width.value_or(before.w), height.value_or(before.h)});
     plugin.rememberEditorSize(size);
     if (plugin.editorWindow() != nullptr)
         plugin.requestEditorSize(static_cast<int>(std::lround(size.w * plugin.zoom)),

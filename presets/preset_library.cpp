@@ -59,15 +59,21 @@ std::error_code createFolder(const fs::path& folder) {
     return error;
 }
 
+// Names are UTF-8 on every system; a path's native form is UTF-16 on Windows.
+std::string utf8Name(const fs::path& path) {
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // A listed entry is a regular file (or a link to one) ending in exactly ".txt".
 std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     std::error_code error;
     if (!entry.is_regular_file(error))
         return std::nullopt;
     const fs::path& path = entry.path();
-    if (path.extension().native() != kPresetExtension)
+    if (utf8Name(path.extension()) != kPresetExtension)
         return std::nullopt;
-    return presetNameOfFile(path.stem().native());
+    return presetNameOfFile(utf8Name(path.stem()));
 }
 
 using NameSet = std::unordered_set<std::string_view>;
@@ -77,6 +83,7 @@ NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
     for (const FactoryPreset& preset : builtIns)
         names.insert(preset.name);
     return names;
+}
 }
 
 } // namespace

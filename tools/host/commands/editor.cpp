@@ -266,6 +266,7 @@ int runEditor(std::span<const std::string_view> arguments) {
     std::optional<PlayMaterial> play;
     if (options.playing()) {
         play.emplace(PlayMaterial{readStereoFile(options.playPath), std::nullopt, {}});
+        noteInputProblems(options.playPath, play->input);
     }
 
     const Module module(options.modulePath);
