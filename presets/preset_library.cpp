@@ -84,7 +84,6 @@ NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
         names.insert(preset.name);
     return names;
 }
-}
 
 } // namespace
 
