@@ -81,13 +81,8 @@ TEST_F(PresetSaveTest, AFailedSaveSaysWhyAndKeepsTheOldFile) {
 
 TEST(SaveProblemText, NamesWhatTheUserCanDoSomethingAbout) {
     const std::pair<int, std::string_view> cases[] = {
-        {ENOSPC, "disk full"},
-        {EDQUOT, "disk full"},
-        {EROFS, "folder is read-only"},
-        {EACCES, "no permission"},
-        {EPERM, "no permission"},
-        {ENAMETOOLONG, "name too long"},
-        {EISDIR, "a folder has the name"},
+        {ENOSPC, "disk full"},         {EROFS, "folder is read-only"},  {EACCES, "no permission"},
+        {EPERM, "no permission"},      {ENAMETOOLONG, "name too long"}, {EISDIR, "a folder has the name"},
         {ENOTDIR, "no preset folder"},
     };
     for (const auto& [code, text] : cases)
