@@ -162,4 +162,9 @@ void removeUnfinishedReplacements(const fs::path& folder) {
         removeWhenAbandoned(dir.get(), name.c_str());
 }
 
+bool isDiskFull(const std::error_code& error) {
+    return error == std::errc::no_space_on_device ||
+           (error.category() == std::system_category() && error.value() == EDQUOT);
+}
+
 } // namespace zel

@@ -85,11 +85,6 @@ NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
     return names;
 }
 
-// The path of a UTF-8 file name: its bytes on Linux, UTF-16 on Windows, as utf8Name reads them back.
-fs::path pathOfName(std::string_view name) {
-    return fs::path(std::u8string(name.begin(), name.end()));
-}
-
 } // namespace
 
 std::string readProblemText(const std::error_code& error) {
@@ -101,7 +96,7 @@ std::string readProblemText(const std::error_code& error) {
 }
 
 std::string saveProblemText(const std::error_code& error) {
-    if (error == std::errc::no_space_on_device)
+    if (isDiskFull(error))
         return "disk full";
     if (error == std::errc::read_only_file_system)
         return "folder is read-only";
@@ -121,7 +116,8 @@ std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view na
     if (!fileName)
         return std::nullopt;
     *fileName += kPresetExtension;
-    return root / pathOfName(*fileName);
+    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
+    return root / std::u8string(fileName->begin(), fileName->end());
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
