@@ -3,6 +3,7 @@
 #include "clap/clap_helpers.h"
 #include "clap/param_menu.h"
 #include "clap/presets_extension.h"
+#include "clap/window_handle.h"
 
 #include <algorithm>
 #include <cmath>
@@ -288,6 +289,8 @@ const void* ClapPlugin::clapGetExtension(const clap_plugin* plugin, const char* 
         return &audioPorts;
     if (name == kPresetsExtensionId)
         return &presetsExtension();
+    if (name == kPresetProblemExtensionId)
+        return &presetProblemExtension();
     // Without an editor library in the module there is nothing to show.
     if (Plugin::editorFactory() == nullptr)
         return nullptr;
@@ -412,7 +415,8 @@ bool ClapPlugin::paramsValueToText(const clap_plugin* plugin, clap_id id, double
                                    uint32_t capacity) noexcept {
     const Plugin& self = fromClap(plugin)->core;
     const ParamDescriptor* d = self.findParam(id);
-    if (d == nullptr || capacity == 0 || buffer == nullptr)
+    // Not a number is no value a parameter can hold, so it has no text either.
+    if (d == nullptr || capacity == 0 || buffer == nullptr || std::isnan(value))
         return false;
     return orFailure(false, [&] {
         copyString(buffer, capacity, self.formatParam(*d, value));
@@ -519,9 +523,13 @@ bool ClapPlugin::guiSetSize(const clap_plugin* plugin, uint32_t width, uint32_t 
 }
 
 bool ClapPlugin::guiSetParent(const clap_plugin* plugin, const clap_window* window) noexcept {
-    if (window == nullptr || window->x11 == 0)
+    // The handle's width differs between the APIs (an X11 id is 32 bits on Windows): read the API's own.
+    if (window == nullptr || window->api == nullptr || std::string_view(window->api) != kEditorWindowApi)
         return false;
-    return fromClap(plugin)->core.attachEditor(static_cast<uintptr_t>(window->x11));
+    const uintptr_t parent = parentWindowHandle(*window);
+    if (parent == 0)
+        return false;
+    return fromClap(plugin)->core.attachEditor(parent);
 }
 
 bool ClapPlugin::guiSetTransient(const clap_plugin*, const clap_window*) noexcept {

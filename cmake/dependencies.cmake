@@ -16,8 +16,6 @@ function(zel_require found what package)
 endfunction()
 
 find_package(Threads REQUIRED)
-find_package(PkgConfig)
-zel_require(PKG_CONFIG_FOUND "pkg-config" pkg-config)
 
 # CLAP headers: an official install when the user has one, else the copy inside Debian's dpf-source.
 find_path(ZEL_CLAP_OFFICIAL_INCLUDE_DIR clap/clap.h)
@@ -34,6 +32,14 @@ endif()
 add_library(zel_clap INTERFACE)
 target_include_directories(zel_clap SYSTEM INTERFACE ${ZEL_CLAP_INCLUDE_DIR})
 
+# The Windows module is cross-built: its tool chain and libraries are of their own.
+if(WIN32)
+  include(cmake/dependencies_windows.cmake)
+  return()
+endif()
+
+find_package(PkgConfig)
+zel_require(PKG_CONFIG_FOUND "pkg-config" pkg-config)
 pkg_check_modules(SNDFILE IMPORTED_TARGET sndfile)
 zel_require(SNDFILE_FOUND "libsndfile (for the command-line host)" libsndfile1-dev)
 

@@ -5,13 +5,18 @@
 #   ui/ window/ and every */widgets/       -> zel_editor
 #   clap/                                  -> zel_clap_face
 # Platform files end in _linux.cpp or _windows.cpp; only this platform's are built.
+if(WIN32)
+  set(ZEL_OTHER_PLATFORM linux)
+else()
+  set(ZEL_OTHER_PLATFORM windows)
+endif()
 function(zel_collect out)
   set(result "")
   foreach(pattern IN LISTS ARGN)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${pattern})
     list(APPEND result ${found})
   endforeach()
-  list(FILTER result EXCLUDE REGEX "_windows\\.cpp$")
+  list(FILTER result EXCLUDE REGEX "_${ZEL_OTHER_PLATFORM}\\.cpp$")
   list(FILTER result EXCLUDE REGEX "/clap/clap_entry\\.cpp$")
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
@@ -53,7 +58,9 @@ if(ZEL_EDITOR)
 endif()
 
 # The module: one small entry file over the libraries; it installs the editor window and the layout.
-if(ZEL_EDITOR)
+if(WIN32)
+  include(cmake/module_windows.cmake)
+elseif(ZEL_EDITOR)
   add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp)
   set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

@@ -145,6 +145,13 @@ TEST_F(GuiTest, CreateRegistersTimerAndDestroyUnregisters) {
     EXPECT_EQ(w, 600u);
     EXPECT_EQ(h, 450u);
 
+    // A record of another window API, or of none, holds no handle the editor can use.
+    for (const char* api : {CLAP_WINDOW_API_WIN32, "X11", static_cast<const char*>(nullptr)}) {
+        clap_window other{api, {}};
+        other.uptr = 0x5678;
+        EXPECT_FALSE(gui->set_parent(clap, &other)) << (api != nullptr ? api : "no api");
+    }
+    EXPECT_EQ(log.parent, 0u);
     clap_window window{CLAP_WINDOW_API_X11, {}};
     window.x11 = 0x1234;
     EXPECT_TRUE(gui->set_parent(clap, &window));

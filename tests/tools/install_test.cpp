@@ -71,6 +71,8 @@ protected:
     fs::path build_ = fs::path(ZEL_MODULE_PATH).parent_path();
     fs::path module_ = home_.file(".clap/vemko-tovrin.clap");
     fs::path host_ = home_.file(".local/bin/zel-host");
+    fs::path bundle_ = home_.file(".vst3/vemko-tovrin.vst3");
+    fs::path bundleModule_ = bundle_ / "Contents" / "x86_64-linux" / "vemko-tovrin.so";
 };
 
 TEST_F(Install, StrippedCopiesThatStillLoad) {
@@ -78,7 +80,8 @@ TEST_F(Install, StrippedCopiesThatStillLoad) {
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("installed " + module_.string() + " ("), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("installed " + host_.string() + " ("), std::string::npos) << run.out;
-    for (const fs::path& installed : {module_, host_}) {
+    EXPECT_NE(run.out.find("installed " + bundle_.string() + " ("), std::string::npos) << run.out;
+    for (const fs::path& installed : {module_, host_, bundleModule_}) {
         const std::vector<std::string> sections = sectionNames(installed);
         ASSERT_FALSE(sections.empty()) << installed;
         EXPECT_FALSE(hasSection(sections, ".symtab")) << installed;
@@ -100,12 +103,22 @@ TEST_F(Install, AgainReplacesThenUninstallRemoves) {
     for (const auto& entry : fs::directory_iterator(module_.parent_path())) {
         EXPECT_EQ(entry.path().filename(), "vemko-tovrin.clap") << "left beside it: " << entry.path();
     }
+    // A file an older build left inside the bundle goes with it.
+    std::ofstream(bundle_ / "Contents" / "stale.txt") << "from an older build";
+    ASSERT_EQ(script({build_.string()}).exitCode, 0);
+    EXPECT_FALSE(fs::exists(bundle_ / "Contents" / "stale.txt"));
+    EXPECT_TRUE(fs::exists(bundleModule_));
+    for (const auto& entry : fs::directory_iterator(bundle_.parent_path())) {
+        EXPECT_EQ(entry.path().filename(), "vemko-tovrin.vst3") << "left beside it: " << entry.path();
+    }
 
     const ToolRun removed = script({"--uninstall"});
     ASSERT_EQ(removed.exitCode, 0) << removed.err;
-    EXPECT_EQ(removed.out, "removed " + module_.string() + "\nremoved " + host_.string() + "\n");
+    EXPECT_EQ(removed.out, "removed " + module_.string() + "\nremoved " + host_.string() + "\nremoved " +
+                               bundle_.string() + "\n");
     EXPECT_FALSE(fs::exists(module_));
     EXPECT_FALSE(fs::exists(host_));
+    EXPECT_FALSE(fs::exists(bundle_));
     const ToolRun again = script({"--uninstall"});
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.out, "");
