@@ -10,6 +10,8 @@ namespace orv {
 namespace {
 
 constexpr uint32_t kNoFrame = std::numeric_limits<uint32_t>::max();
+// How far, in frames, a call may start from the frame after the previous one and still continue it.
+constexpr double kJumpToleranceFrames = 1.0;
 
 // A choice parameter's value as its enumeration, limited to the last choice.
 template <class E>
@@ -295,13 +297,28 @@ double Engine::barStartAt(const BarClock& clock, uint32_t frame) const {
     return clock.barStartBeats + std::floor((beats - clock.barStartBeats) / barBeats) * barBeats;
 }
 
+bool Engine::continuesBarClock(const zel::ProcessBlock& block) const {
+    // Hosts round positions, so a call may start a little off the frame after the last one; a real jump,
+    // loop or restart moves much further.
+    const BarClock& last = lastBarClock;
+    const double beatsPerFrame = std::max(last.tempo, block.tempo) / (engineRate * 60.0);
+    const double expected =
+        last.songBeats + static_cast<double>(last.frame + 1) * last.tempo / (engineRate * 60.0);
+    return std::fabs(block.songBeats - expected) <= kJumpToleranceFrames * beatsPerFrame;
+}
+
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
+    // After a discontinuity the bar the timeline lands in is the one to leave, unless it lands on its line.
     BarClock clock{block.songBeats, block.tempo, block.barStartBeats, block.numerator, block.denominator, 0};
+    if (barSeen && !continuesBarClock(block))
+        barSeen = false;
     uint32_t found = kNoFrame;
     if (wanted) {
+        if (!barSeen && block.frames > 0 && barStartAt(clock, 0) == block.songBeats)
+            found = 0;
         double lastBarStart = barSeen ? barStartAt(lastBarClock, lastBarClock.frame) : 0.0;
-        for (uint32_t i = 0; i < block.frames; ++i) {
+        for (uint32_t i = 0; i < block.frames && found == kNoFrame; ++i) {
             const double bar = barStartAt(clock, i);
             if (barSeen && bar != lastBarStart) {
                 found = i;

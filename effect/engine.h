@@ -183,6 +183,8 @@ private:
     void updateShapeCoef(double smooth);
     SwitchPlan planSwitch(const zel::ProcessBlock& block, const CallSettings& s);
     uint32_t nextBarFrame(const zel::ProcessBlock& block, bool wanted);
+    // Whether the call starts where the last one searched for bar lines left off.
+    bool continuesBarClock(const zel::ProcessBlock& block) const;
     void runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving);
     // The frame loop, for whether the trigger follower runs and whether depth, mix and delta are at rest.
     template <bool kFollow, bool kPlain>
