@@ -392,8 +392,8 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     s.switchMode = choice(params, kSwitch, SwitchMode::NextBar);
     s.wanted = patternIndex(params.paramValue(kPattern));
     s.roundBeats = kRateBeats[rateIndex] * timingFactor(s.timing);
-    const double seconds =
-        s.timing == Timing::Free ? 1.0 / params.paramValue(kSpeed) : s.roundBeats * 60.0 / block.tempo;
+    const double seconds = s.timing == Timing::Free ? 1.0 / params.paramValue(kSpeed)
+                                                    : s.roundBeats * 60.0 / block.transport.tempo;
     // A round shorter than a frame (only an absurd tempo gives one) plays as one frame.
     s.step = std::min(1.0, 1.0 / (seconds * engineRate));
     s.swing = params.paramValue(kSwing) / 100.0;
@@ -408,7 +408,7 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
 const Engine::CallSettings& Engine::callSettings(const zel::ProcessBlock& block) {
     // The version first: values stored after it was read show as a new version next call.
     const uint64_t version = params.version();
-    const auto tempo = std::bit_cast<uint64_t>(block.tempo);
+    const auto tempo = std::bit_cast<uint64_t>(block.transport.tempo);
     if (!settingsValid || version != settingsVersion || tempo != settingsTempo) {
         settingsVersion = version;
         settingsTempo = tempo;
@@ -428,30 +428,32 @@ void Engine::updateShapeCoef(double smooth) {
 }
 
 double Engine::barStartAt(const BarClock& clock, uint32_t frame) const {
-    const double beats = clock.songBeats + static_cast<double>(frame) * clock.tempo / (engineRate * 60.0);
-    const double barBeats = beatsPerBar(clock.numerator, clock.denominator);
-    return clock.barStartBeats + std::floor((beats - clock.barStartBeats) / barBeats) * barBeats;
+    const zel::Transport& t = clock.transport;
+    const double beats = t.songBeats + static_cast<double>(frame) * t.tempo / (engineRate * 60.0);
+    const double barBeats = beatsPerBar(t.numerator, t.denominator);
+    return t.barStartBeats + std::floor((beats - t.barStartBeats) / barBeats) * barBeats;
 }
 
 bool Engine::continuesBarClock(const zel::ProcessBlock& block) const {
     // Hosts round positions, so a call may start a little off the frame after the last one; a real jump,
     // loop or restart moves much further.
-    const BarClock& last = lastBarClock;
-    const double beatsPerFrame = std::max(last.tempo, block.tempo) / (engineRate * 60.0);
+    const zel::Transport& last = lastBarClock.transport;
+    const zel::Transport& now = block.transport;
+    const double beatsPerFrame = std::max(last.tempo, now.tempo) / (engineRate * 60.0);
     const double expected =
-        last.songBeats + static_cast<double>(last.frame + 1) * last.tempo / (engineRate * 60.0);
-    return std::fabs(block.songBeats - expected) <= kJumpToleranceFrames * beatsPerFrame;
+        last.songBeats + static_cast<double>(lastBarClock.frame + 1) * last.tempo / (engineRate * 60.0);
+    return std::fabs(now.songBeats - expected) <= kJumpToleranceFrames * beatsPerFrame;
 }
 
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
     // After a discontinuity the bar the timeline lands in is the one to leave, unless it lands on its line.
-    BarClock clock{block.songBeats, block.tempo, block.barStartBeats, block.numerator, block.denominator, 0};
+    BarClock clock{block.transport, 0};
     uint32_t found = kNoFrame;
     if (wanted) {
         if (barSeen && !continuesBarClock(block))
             barSeen = false;
-        if (!barSeen && block.frames > 0 && barStartAt(clock, 0) == block.songBeats)
+        if (!barSeen && block.frames > 0 && barStartAt(clock, 0) == block.transport.songBeats)
             found = 0;
         double lastBarStart = barSeen ? barStartAt(lastBarClock, lastBarClock.frame) : 0.0;
         for (uint32_t i = 0; i < block.frames && found == kNoFrame; ++i) {
@@ -479,7 +481,7 @@ Engine::SwitchPlan Engine::planSwitch(const zel::ProcessBlock& block, const Call
     plan.frame = kNoFrame;
     if (s.switchMode == SwitchMode::Now)
         plan.frame = 0;
-    else if (block.playing)
+    else if (block.transport.playing)
         plan.frame = nextBarFrame(block, plan.pending);
     else
         plan.atRoundEnd = true;
@@ -495,10 +497,10 @@ void Engine::process(const zel::ProcessBlock& block) {
     mixer.deltaTarget = s.delta;
 
     const bool triggerOn = s.trigger != TriggerSource::Off;
-    const bool followsSong = !triggerOn && s.timing != Timing::Free && block.playing;
+    const bool followsSong = !triggerOn && s.timing != Timing::Free && block.transport.playing;
     if (followsSong)
-        phase = songPhase(block.songBeats, s.roundBeats);
-    const bool moving = triggerOn ? running : (s.timing == Timing::Free || block.playing);
+        phase = songPhase(block.transport.songBeats, s.roundBeats);
+    const bool moving = triggerOn ? running : (s.timing == Timing::Free || block.transport.playing);
     capture.record(block.input[0], block.input[1], block.frames, phase, s.step, moving);
 
     runFrames(block, s, planSwitch(block, s), moving);

@@ -26,7 +26,7 @@ constexpr std::array<ParamDescriptor, 5> kParams{{
     {kDelta, "delta", "Delta", ParamKind::Toggle, 0.0, 1.0, 1.0, nullptr, 0, false, false, "Hear the rest."},
 }};
 
-constexpr clap_plugin_descriptor kDescriptor =
+constexpr PluginIdentity kDescriptor =
     test::testDescriptor("test.ui.controls", "Tester", "Vemko", "1.2.3", "A test product.");
 
 // The controls only read and edit parameters: the product needs nothing but its table.
@@ -55,7 +55,7 @@ protected:
         canvas.endFrame();
     }
 
-    test::TestProduct plugin{nullptr, kProductSetup};
+    test::TestCore plugin{kProductSetup};
     View view{EditorSize{800, 600}};
     RecordingCanvas canvas;
 };
@@ -493,13 +493,31 @@ TEST_F(HeaderTest, TheQuestionKeySwitchesHelpModeOnAndOff) {
     EXPECT_EQ(view.helpTarget, nullptr);
 }
 
-TEST_F(HeaderTest, TheQuestionKeyClosesAnOpenMenu) {
+// A press beside an open menu only closes it, except on the "?" key, which closes it and switches help.
+struct PressBesideMenuCase {
+    const char* name;
+    Point at;
+    bool helpAfter;
+};
+
+class PressBesideMenu : public HeaderTest, public ::testing::WithParamInterface<PressBesideMenuCase> {};
+
+TEST_P(PressBesideMenu, ClosesTheMenu) {
+    const PressBesideMenuCase& c = GetParam();
     view.openMenu({MenuItem{}}, {100, 100});
-    ASSERT_TRUE(header->helpKeyRect().contains({1020, 20}));
-    header->mouseDown({1020, 20}, false);
+    drawView();
+    view.mouseDown(c.at, false, false);
+    view.mouseUp();
     EXPECT_EQ(view.menu, nullptr);
-    EXPECT_TRUE(view.helpMode);
+    EXPECT_EQ(view.helpMode, c.helpAfter);
+    EXPECT_DOUBLE_EQ(plugin.zoom, 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Header, PressBesideMenu,
+                         ::testing::Values(PressBesideMenuCase{"HelpKey", {1020, 20}, true},
+                                           PressBesideMenuCase{"ZoomKey", {1060, 20}, false},
+                                           PressBesideMenuCase{"Empty", {600, 300}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderTest, WithoutAMarkTheMakersEmblemIsDrawn) {
     drawView();
