@@ -13,14 +13,6 @@ inline constexpr double kTriggerHoldMs = 60.0;
 // damaged sample can neither overflow the averages nor keep the level up for long after it.
 inline constexpr float kTriggerPeakLimit = 256.0f;
 
-// |x| held to the peak limit; NaN counts as silence.
-inline float boundedMagnitude(float x) {
-    const float m = std::fabs(x);
-    if (m < kTriggerPeakLimit)
-        return m;
-    return m >= kTriggerPeakLimit ? kTriggerPeakLimit : 0.0f;
-}
-
 // Finds hits on a stereo signal: a peak follower with instant attack and a fast release, compared with a
 // fixed threshold and with its own slower running average, with a hold-off after each hit. A steady tone
 // therefore counts once, at its first peak: by the end of the hold the average has caught up with it.
@@ -40,7 +32,9 @@ struct TriggerFollower final {
 
     // One frame of the source; true on a hit.
     bool step(float left, float right) {
-        const float peak = std::max(boundedMagnitude(left), boundedMagnitude(right));
+        // Held to the limit, infinities included. A NaN stays NaN, and std::max below keeps the level then: a
+        // frame with a NaN counts as no peak.
+        const float peak = std::min(std::max(std::fabs(left), std::fabs(right)), kTriggerPeakLimit);
         level = std::max(level * releaseCoef, peak);
         const bool hit = hold == 0 && level >= thresholdGain && level >= 2.0f * average;
         average += (1.0f - averageCoef) * (level - average);
