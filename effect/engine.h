@@ -157,6 +157,7 @@ private:
         float mix = 1.0f;
         float delta = 1.0f; // 0 when delta is on
         double thresholdDb = 0.0;
+        double smooth = 0.0; // percent
     };
     // Where a call may change patterns: at a frame, or at the end of a round.
     struct SwitchPlan {
@@ -165,10 +166,6 @@ private:
         bool atRoundEnd = false; // switch when the next step ends the round
     };
 
-    // The inputs the call settings are worked out from: the parameters below and the tempo.
-    static constexpr std::array<uint32_t, 11> kSettingParams{
-        kRate, kTiming, kTrigger, kSwitch, kPattern, kSpeed, kSwing, kDepth, kMix, kDelta, kThreshold};
-    using SettingsKey = std::array<uint64_t, kSettingParams.size() + 1>;
     // Where a bar-line search stopped: the last frame of the previous call, kept unevaluated because most
     // calls never ask for its bar.
     struct BarClock {
@@ -176,13 +173,15 @@ private:
         uint32_t frame = 0;
     };
 
-    // The settings for this call; recomputed only when one of their inputs changed.
+    // The settings for this call; recomputed only when a parameter was stored or the tempo changed since.
     const CallSettings& callSettings(const zel::ProcessBlock& block);
     CallSettings readSettings(const zel::ProcessBlock& block) const;
     double barStartAt(const BarClock& clock, uint32_t frame) const;
     void updateShapeCoef(double smooth);
     SwitchPlan planSwitch(const zel::ProcessBlock& block, const CallSettings& s);
     uint32_t nextBarFrame(const zel::ProcessBlock& block, bool wanted);
+    // Whether the call starts where the last one searched for bar lines left off.
+    bool continuesBarClock(const zel::ProcessBlock& block) const;
     void runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving);
     // The frame loop, for whether the trigger follower runs and whether depth, mix and delta are at rest.
     template <bool kFollow, bool kPlain>
@@ -201,7 +200,8 @@ private:
     // The previous frame, while the host played in Next Bar mode: its bar is the one a bar line leaves.
     BarClock lastBarClock;
     bool barSeen = false;
-    SettingsKey settingsKey{};
+    uint64_t settingsVersion = 0; // the parameter store's version the settings were read at
+    uint64_t settingsTempo = 0;   // the tempo's bit pattern, so that any change counts
     bool settingsValid = false;
     CallSettings settings;
     SwingMapCache swingMaps;

@@ -165,6 +165,8 @@ public:
     bool setEditorPixelSize(int w, int h);
     // The editor clock's tick, as the face's timer delivers it.
     void editorTick();
+    // The editor's input has arrived, as a face whose host watches Editor::eventSource reports it.
+    void editorEvents();
 
     // ---- Members, in their roles.
 private:

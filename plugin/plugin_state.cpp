@@ -194,6 +194,7 @@ bool Plugin::loadStateText(std::string_view text) {
         HostLoad& operator=(const HostLoad&) = delete;
     } hostLoad(loadingHostState);
     applyRead(*this, *read, LoadKind::FullState);
+    presetProblem.clear();
     stateNumbersLoaded(read->numbers);
     history.clear();
     otherHistory.clear();
@@ -256,7 +257,7 @@ bool Plugin::applyPresetText(std::string_view text, std::string_view name) {
         presetName = name;
         presetProblem.clear();
     } else {
-        presetProblem = std::string(kNotLoaded) + "it is not a preset file";
+        presetProblem = std::string(kNotLoaded) + "not a preset file";
     }
     endChange();
     return read.has_value();
@@ -288,7 +289,7 @@ bool Plugin::loadPresetFile(const std::filesystem::path& file, std::string& why)
 
 bool Plugin::savePreset(std::string_view typed) {
     const std::string name = savedPresetName(typed, factoryPresets());
-    std::string problem = "the name is empty";
+    std::string problem = "empty name";
     if (name.empty() || !presets.save(name, presetText(), &problem)) {
         presetProblem = std::string(kNotSaved) + problem;
         return false;
