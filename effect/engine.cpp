@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstring>
 #include <limits>
 
 namespace orv {
@@ -52,12 +53,45 @@ double beatsPerBar(uint32_t numerator, uint32_t denominator) {
     return beats > 0.0 ? beats : 4.0;
 }
 
-// Every sample of a channel is zero (either sign); a missing channel is not silent. Sound ends the search at
-// its first sample that is not zero.
+constexpr uint32_t kMagnitude = 0x7fffffffu;
+// Magnitude bits of two floats side by side: the signs masked off, so -0 counts as zero.
+constexpr uint64_t kPairMagnitudes = 0x7fffffff7fffffffull;
+constexpr uint32_t kSilenceChunk = 64; // samples ORed between two looks at the result
+constexpr uint32_t kSilenceStep = 8;   // samples a turn of the inner loop, four pairs
+
+uint64_t pairAt(const float* p) {
+    uint64_t pair = 0;
+    std::memcpy(&pair, p, sizeof pair);
+    return pair;
+}
+
+// Every sample of a channel is zero (either sign); a missing channel is not silent, nor is a NaN. Sound
+// mostly ends the search at its first sample; silence is searched by ORing the bit patterns four pairs a
+// turn, about one instruction a sample.
 bool isSilent(const float* channel, uint32_t frames) {
     if (channel == nullptr)
         return false;
-    return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
+    if (frames == 0)
+        return true;
+    if ((std::bit_cast<uint32_t>(channel[0]) & kMagnitude) != 0)
+        return false;
+    uint32_t i = 0;
+    const uint32_t whole = frames - frames % kSilenceStep;
+    while (i < whole) {
+        const uint32_t end = std::min(whole, i + kSilenceChunk);
+        uint64_t a = 0;
+        uint64_t b = 0;
+        for (; i < end; i += kSilenceStep) {
+            a |= pairAt(channel + i) | pairAt(channel + i + 2);
+            b |= pairAt(channel + i + 4) | pairAt(channel + i + 6);
+        }
+        if (((a | b) & kPairMagnitudes) != 0)
+            return false;
+    }
+    for (; i < frames; ++i)
+        if ((std::bit_cast<uint32_t>(channel[i]) & kMagnitude) != 0)
+            return false;
+    return true;
 }
 
 // A missing sidechain is silent.

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -255,6 +256,37 @@ TEST_F(HostedEffect, SilenceIsQuietWithBothChannelsConstantAndSoundIsNot) {
     EXPECT_TRUE(
         std::all_of(silentAgain.left.begin(), silentAgain.left.end(), [](float x) { return x == 0.0f; }));
 }
+
+struct SilenceCase {
+    const char* name;
+    uint32_t frames;
+    long at;     // the one sample of the left channel that is set; -1: none
+    float value; // what it is set to
+    bool quiet;
+};
+
+class SilenceTest : public HostedEffect, public testing::WithParamInterface<SilenceCase> {};
+
+TEST_P(SilenceTest, OnlyAllZeroChannelsCountAsSilent) {
+    const SilenceCase& c = GetParam();
+    StereoBuffer in = StereoBuffer::silence(c.frames);
+    if (c.at >= 0)
+        in.left[static_cast<size_t>(c.at)] = c.value;
+    host->process(in);
+    EXPECT_EQ(host->lastStatus(), c.quiet ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE);
+    EXPECT_EQ(host->lastConstantMask(), c.quiet ? 3u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SilenceTest,
+                         testing::Values(SilenceCase{"AllZero", 512, -1, 0.0f, true},
+                                         SilenceCase{"NegativeZero", 77, 40, -0.0f, true},
+                                         SilenceCase{"FirstSample", 512, 0, 0.001f, false},
+                                         SilenceCase{"LastOfAnOddBlock", 77, 76, 1e-30f, false},
+                                         SilenceCase{"SecondChunk", 1000, 130, -0.5f, false},
+                                         SilenceCase{"NotANumber", 300, 299,
+                                                     std::numeric_limits<float>::quiet_NaN(), false},
+                                         SilenceCase{"OneFrame", 1, 0, 0.0f, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HostedEffect, OnTheSidechainTriggerASoundingSidechainKeepsTheInstanceAwake) {
     setParams({{kTrigger, 2.0}});
