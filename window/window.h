@@ -1,5 +1,7 @@
 #pragma once
 #include "plugin/editor.h"
+#include "plugin/plugin_types.h"
+#include "plugin/theme.h"
 #include "presets/widgets/browser_state.h"
 #include "ui/geometry.h"
 #include "ui/view.h"
@@ -41,6 +43,8 @@ public:
     bool setSize(int w, int h) override;
     void setScale(double zoom) override;
     void tick() override;
+    int eventSource() const override;
+    void handleEvents() override;
     // File drops on the editor. No widget of this editor takes files, and pugl speaks no drag protocol on
     // X11, so the window advertises none and the desktop refuses every drag over it.
     void acceptFiles();
@@ -55,6 +59,7 @@ private:
     void buildWidgets();
     bool frameWanted() const;
     bool paramsChanged() const;
+    bool shownStateChanged();
     void drawFrame();
     void countFrame(double now);
     void pace(double drawStart);
@@ -76,6 +81,8 @@ private:
     Point logical(double x, double y) const;
     bool inGrip(Point p) const;
     int largestSide() const;
+    // Takes the window system's events; false when the host's window has gone and nothing may be drawn.
+    bool pumpEvents();
     void* nativeWorld() const;
     uintptr_t nativeView() const;
 
@@ -92,10 +99,16 @@ private:
     PuglWorld* puglWorld = nullptr;
     PuglView* puglView = nullptr;
     NVGcontext* vg = nullptr;
+    NVGcontext* vgPlain = nullptr; // strokes without the stencil pass, for the widgets that allow it
     bool realized = false;
     int glLargestSide = 0; // device pixels per side the GL implementation draws; 0 until the context is made
     bool dirty = true;
     std::vector<double> paramSnapshot;
+    // What the static layer was last drawn with, besides the parameters.
+    std::string shownPreset;
+    bool shownAB = false;
+    const Theme* shownTheme = nullptr;
+    DisplaySettings shownDisplay;
     int32_t builtRevision = 0;
     double lastFrameTime = 0.0;
     double secondStart = 0.0;
