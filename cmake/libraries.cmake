@@ -1,16 +1,23 @@
-# One static library per subsystem; zel_core gathers the audio-side ones and zel_editor the editor's.
-# Sources are picked up by folder, so a new file joins its subsystem without a list to edit:
-#   plugin/ shape/ presets/ effect/        -> zel_core   (never ui/ or window/)
+# One static library per subsystem; zel_core gathers the audio-side ones and zel_editor the editor's; each
+# format's face is a thin library over the core. Sources are picked up by folder, so a new file joins its
+# subsystem without a list to edit:
+#   plugin/ shape/ presets/ effect/        -> zel_core   (never ui/ or window/, never a format's headers)
 #   ui/ window/ and every */widgets/       -> zel_editor
+#   clap/                                  -> zel_clap_face
 # Platform files end in _linux.cpp or _windows.cpp; only this platform's are built.
+if(WIN32)
+  set(ZEL_OTHER_PLATFORM linux)
+else()
+  set(ZEL_OTHER_PLATFORM windows)
+endif()
 function(zel_collect out)
   set(result "")
   foreach(pattern IN LISTS ARGN)
     file(GLOB found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${pattern})
     list(APPEND result ${found})
   endforeach()
-  list(FILTER result EXCLUDE REGEX "_windows\\.cpp$")
-  list(FILTER result EXCLUDE REGEX "/effect/clap_entry\\.cpp$")
+  list(FILTER result EXCLUDE REGEX "_${ZEL_OTHER_PLATFORM}\\.cpp$")
+  list(FILTER result EXCLUDE REGEX "/clap/clap_entry\\.cpp$")
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
@@ -30,13 +37,16 @@ function(zel_subsystem name)
 endfunction()
 
 zel_subsystem(zel_shape PATTERNS shape/*.cpp)
-zel_subsystem(zel_plugin PATTERNS plugin/*.cpp LINKS zel_clap Threads::Threads)
+zel_subsystem(zel_plugin PATTERNS plugin/*.cpp LINKS Threads::Threads)
+target_compile_definitions(zel_plugin PUBLIC ZEL_VERSION="${PROJECT_VERSION}")
 zel_subsystem(zel_presets PATTERNS presets/*.cpp LINKS zel_plugin)
 zel_subsystem(zel_effect PATTERNS effect/*.cpp LINKS zel_plugin zel_shape zel_presets)
 # The plug-in base owns a preset library; the two link each other.
 target_link_libraries(zel_plugin INTERFACE zel_presets)
 add_library(zel_core INTERFACE)
 target_link_libraries(zel_core INTERFACE zel_effect zel_presets zel_plugin zel_shape)
+
+zel_subsystem(zel_clap_face PATTERNS clap/*.cpp LINKS zel_core zel_clap)
 
 if(ZEL_EDITOR)
   include(cmake/fonts.cmake)
@@ -48,12 +58,14 @@ if(ZEL_EDITOR)
 endif()
 
 # The module: one small entry file over the libraries; it installs the editor window and the layout.
-if(ZEL_EDITOR)
-  add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/effect/clap_entry.cpp)
+if(WIN32)
+  include(cmake/module_windows.cmake)
+elseif(ZEL_EDITOR)
+  add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp)
   set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
   target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(tovrin_clap PRIVATE zel_editor zel_core zel_warnings)
+  target_link_libraries(tovrin_clap PRIVATE zel_clap_face zel_editor zel_core zel_warnings)
   target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)
   target_link_options(tovrin_clap PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
 endif()

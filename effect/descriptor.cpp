@@ -1,5 +1,6 @@
 #include "effect/descriptor.h"
 
+#include "plugin/build_version.h"
 #include "plugin/plugin.h"
 
 #include <array>
@@ -8,9 +9,8 @@ namespace orv {
 
 namespace {
 
-// Older CLAP headers declare the list without the inner const, so it stays a plain array.
-const char* kFeatures[] = {CLAP_PLUGIN_FEATURE_AUDIO_EFFECT, CLAP_PLUGIN_FEATURE_UTILITY,
-                           CLAP_PLUGIN_FEATURE_STEREO, nullptr};
+// In the words CLAP uses for them; other formats map them onto their own categories.
+constexpr std::array<const char*, 3> kFeatures{"audio-effect", "utility", "stereo"};
 
 using zel::GlyphCommand;
 constexpr std::array<GlyphCommand, 3> kLogo{
@@ -21,15 +21,14 @@ constexpr std::array<GlyphCommand, 3> kLogo{
 
 } // namespace
 
-const clap_plugin_descriptor kTovrinDescriptor{
-    .clap_version = kClapVersion,
+const zel::PluginIdentity kTovrinIdentity{
     .id = kTovrinId,
     .name = "Tovrin",
     .vendor = "Vemko",
+    .version = zel::kBuildVersion,
     .url = "https://vemko.com/tovrin",
-    .manual_url = "",
-    .support_url = "",
-    .version = "1.0.0",
+    .manualUrl = "",
+    .supportUrl = "",
     .description = "Draws a track's volume in time with the song",
     .features = kFeatures,
 };

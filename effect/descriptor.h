@@ -1,6 +1,6 @@
 #pragma once
-#include "plugin/clap_extras.h"
 #include "plugin/glyph_command.h"
+#include "plugin/identity.h"
 #include "plugin/theme.h"
 
 namespace zel {
@@ -12,7 +12,8 @@ namespace orv {
 // Stable across builds: hosts store sessions under this id.
 inline constexpr const char* kTovrinId = "com.vemko.tovrin";
 
-extern const clap_plugin_descriptor kTovrinDescriptor;
+// Who the product is, for every format.
+extern const zel::PluginIdentity kTovrinIdentity;
 extern const zel::Theme kTovrinTheme;
 // The header's mark: a soft rise and fall, one pump.
 zel::Glyph tovrinLogo();

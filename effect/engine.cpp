@@ -251,8 +251,8 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     s.switchMode = choice(params, kSwitch, SwitchMode::NextBar);
     s.wanted = patternIndex(params.paramValue(kPattern));
     s.roundBeats = kRateBeats[rateIndex] * timingFactor(s.timing);
-    const double seconds =
-        s.timing == Timing::Free ? 1.0 / params.paramValue(kSpeed) : s.roundBeats * 60.0 / block.tempo;
+    const double seconds = s.timing == Timing::Free ? 1.0 / params.paramValue(kSpeed)
+                                                    : s.roundBeats * 60.0 / block.transport.tempo;
     // A round shorter than a frame (only an absurd tempo gives one) plays as one frame.
     s.step = std::min(1.0, 1.0 / (seconds * engineRate));
     s.swing = params.paramValue(kSwing) / 100.0;
@@ -273,7 +273,7 @@ const Engine::CallSettings& Engine::callSettings(const zel::ProcessBlock& block)
     };
     for (size_t i = 0; i < kSettingParams.size(); ++i)
         note(i, params.paramValue(kSettingParams[i]));
-    note(kSettingParams.size(), block.tempo);
+    note(kSettingParams.size(), block.transport.tempo);
     if (changed) {
         settings = readSettings(block);
         settingsValid = true;
@@ -290,14 +290,15 @@ void Engine::updateShapeCoef(double smooth) {
 }
 
 double Engine::barStartAt(const BarClock& clock, uint32_t frame) const {
-    const double beats = clock.songBeats + static_cast<double>(frame) * clock.tempo / (engineRate * 60.0);
-    const double barBeats = beatsPerBar(clock.numerator, clock.denominator);
-    return clock.barStartBeats + std::floor((beats - clock.barStartBeats) / barBeats) * barBeats;
+    const zel::Transport& t = clock.transport;
+    const double beats = t.songBeats + static_cast<double>(frame) * t.tempo / (engineRate * 60.0);
+    const double barBeats = beatsPerBar(t.numerator, t.denominator);
+    return t.barStartBeats + std::floor((beats - t.barStartBeats) / barBeats) * barBeats;
 }
 
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
-    BarClock clock{block.songBeats, block.tempo, block.barStartBeats, block.numerator, block.denominator, 0};
+    BarClock clock{block.transport, 0};
     uint32_t found = kNoFrame;
     if (wanted) {
         double lastBarStart = barSeen ? barStartAt(lastBarClock, lastBarClock.frame) : 0.0;
@@ -326,7 +327,7 @@ Engine::SwitchPlan Engine::planSwitch(const zel::ProcessBlock& block, const Call
     plan.frame = kNoFrame;
     if (s.switchMode == SwitchMode::Now)
         plan.frame = 0;
-    else if (block.playing)
+    else if (block.transport.playing)
         plan.frame = nextBarFrame(block, plan.pending);
     else
         plan.atRoundEnd = true;
@@ -343,10 +344,10 @@ void Engine::process(const zel::ProcessBlock& block) {
     mixer.deltaTarget = s.delta;
 
     const bool triggerOn = s.trigger != TriggerSource::Off;
-    const bool followsSong = !triggerOn && s.timing != Timing::Free && block.playing;
+    const bool followsSong = !triggerOn && s.timing != Timing::Free && block.transport.playing;
     if (followsSong)
-        phase = songPhase(block.songBeats, s.roundBeats);
-    const bool moving = triggerOn ? running : (s.timing == Timing::Free || block.playing);
+        phase = songPhase(block.transport.songBeats, s.roundBeats);
+    const bool moving = triggerOn ? running : (s.timing == Timing::Free || block.transport.playing);
     capture.record(block.input[0], block.input[1], block.frames, phase, s.step, moving);
 
     runFrames(block, s, planSwitch(block, s), moving);

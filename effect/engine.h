@@ -168,11 +168,7 @@ private:
     // Where a bar-line search stopped: the last frame of the previous call, kept unevaluated because most
     // calls never ask for its bar.
     struct BarClock {
-        double songBeats = 0.0;
-        double tempo = 0.0;
-        double barStartBeats = 0.0;
-        uint32_t numerator = 4;
-        uint32_t denominator = 4;
+        zel::Transport transport;
         uint32_t frame = 0;
     };
 

@@ -1,6 +1,7 @@
 #include "effect/tovrin.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace orv {
 
@@ -8,15 +9,15 @@ namespace {
 constexpr std::string_view kDescription = "Shapes this track's volume in time with the song: draw a curve or "
                                           "paint steps, and watch them over the sound.";
 
-Tovrin::Layout installedLayout = nullptr;
+// Several threads may create instances at once, each installing the same layout.
+std::atomic<Tovrin::Layout> installedLayout{nullptr};
 } // namespace
 
 void Tovrin::setLayout(Layout layout) {
-    installedLayout = layout;
+    installedLayout.store(layout, std::memory_order_release);
 }
 
-Tovrin::Tovrin(const clap_host* host, const clap_plugin_descriptor* descriptor)
-    : zel::Plugin(host, descriptor, tovrinParams()) {}
+Tovrin::Tovrin(const zel::PluginIdentity& identity) : zel::Plugin(identity, tovrinParams()) {}
 
 Tovrin::~Tovrin() = default;
 
@@ -25,8 +26,8 @@ std::string_view Tovrin::description() const {
 }
 
 void Tovrin::buildView(zel::ui::View& view) {
-    if (installedLayout != nullptr)
-        installedLayout(*this, view);
+    if (const Layout layout = installedLayout.load(std::memory_order_acquire))
+        layout(*this, view);
 }
 
 void Tovrin::prepare(double sampleRate) {

@@ -17,7 +17,7 @@ public:
     using Layout = void (*)(Tovrin& effect, zel::ui::View& view);
     static void setLayout(Layout layout);
 
-    Tovrin(const clap_host* host, const clap_plugin_descriptor* descriptor);
+    explicit Tovrin(const zel::PluginIdentity& identity);
     ~Tovrin() override;
 
     void prepare(double sampleRate) override;

@@ -26,7 +26,4 @@ public:
 
 using EditorFactory = std::unique_ptr<Editor> (*)(Plugin& plugin, double zoom);
 
-// The native window API the editor embeds into ("x11" here).
-inline constexpr const char* kEditorWindowApi = "x11";
-
 } // namespace zel

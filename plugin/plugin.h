@@ -1,14 +1,16 @@
 #pragma once
-#include "plugin/clap_extras.h"
 #include "plugin/editor.h"
 #include "plugin/glyph_command.h"
 #include "plugin/history.h"
+#include "plugin/host_link.h"
+#include "plugin/identity.h"
 #include "plugin/menu_item.h"
 #include "plugin/params.h"
 #include "plugin/plugin_types.h"
 #include "plugin/process_block.h"
 #include "plugin/state_types.h"
 #include "plugin/theme.h"
+#include "plugin/transport.h"
 #include "presets/preset_library.h"
 
 #include <array>
@@ -31,13 +33,17 @@ inline constexpr double kMinZoom = 0.5;
 inline constexpr double kMaxZoom = 3.0;
 inline constexpr uint32_t kEditorTimerMs = 16;
 inline constexpr const char* kMakerFolder = "Vemko";
+// The sample rates activate accepts; the engine's tables and time constants are sized for these.
+inline constexpr double kMinSampleRate = 8000.0;
+inline constexpr double kMaxSampleRate = 768000.0;
 
-// The base of every plug-in built on the framework: owns everything that faces the host. A product derives
-// from it, hands its parameter table to the constructor and fills in the virtual operations below.
+// The base of every plug-in built on the framework: the product's parameters, state, undo, presets and
+// editor, in no format's terms. A product derives from it, hands its identity and parameter table to the
+// constructor and fills in the virtual operations below. A format's face (clap/, vst3/) owns or refers to
+// one, calls the members marked for faces, and reaches its host through the HostLink it installs.
 class Plugin {
 public:
-    Plugin(const clap_host* host, const clap_plugin_descriptor* descriptor,
-           std::span<const ParamDescriptor> params);
+    Plugin(const PluginIdentity& identity, std::span<const ParamDescriptor> params);
     virtual ~Plugin();
 
     Plugin(const Plugin&) = delete;
@@ -68,15 +74,33 @@ public:
     virtual void mutate(uint32_t seed);
     virtual ParamDescriptor displayDescriptor(const ParamDescriptor& descriptor) const { return descriptor; }
 
-    // ---- Host-facing record and identity.
-    const clap_plugin* clapPlugin() const { return &clap; }
-    const clap_plugin_descriptor* descriptor() const { return clap.desc; }
-    static Plugin* fromClap(const clap_plugin* plugin) noexcept;
+    // ---- Identity and host (main thread).
+    const PluginIdentity& identity() const { return productIdentity; }
+    // The face installs its link before anything else reaches the host and removes it (null) before it
+    // goes; without one the core talks to nobody.
+    void setHostLink(HostLink* link);
+    HostLink& hostLink() const { return *link; }
 
-    // The editor library installs its window factory here; without one the plug-in offers no GUI.
+    // The editor library installs its window factory here; without one the plug-in offers no GUI. Any
+    // thread; installing the same factory again from several threads at once is safe.
     static void setEditorFactory(EditorFactory factory);
     static EditorFactory editorFactory();
-    Editor* editorWindow() const { return editor.get(); }
+
+    // ---- Activation, for faces (main thread). False, leaving the plug-in inactive and unprepared, for a
+    // rate the engine cannot run (see sampleRateSupported) or a product that fails to prepare.
+    static bool sampleRateSupported(double rate);
+    bool activate(double rate);
+    void deactivate();
+
+    // ---- Audio, for faces (audio thread; nothing here allocates, locks or waits).
+    // The notes of one host call: cleared at its start, then added in any order, then taken by the
+    // sub-blocks they fall in. Notes past kMaxNotes are counted and dropped.
+    void clearNotes();
+    void addNote(const NoteEvent& note);
+    // Runs frames start..end of the call's audio through the product. Null buffers are absent in every
+    // sub-block; the transport was read at transportFrame of the call and moves on with the tempo.
+    void runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
+                     uint32_t start, uint32_t end);
 
     // ---- Parameters (the value store; safe on the audio thread).
     ParamValues& paramValues() { return values; }
@@ -105,24 +129,31 @@ public:
     // A logical size held to the editor's minimum and to its largest side at the current zoom.
     EditorSize heldEditorSize(EditorSize size) const;
 
-    // ---- Host functions, looked up at each use and skipped when the host lacks them.
-    const void* hostExtension(const char* id) const;
-    void requestFlush() const;
-    void rescanParams(uint32_t flags) const;
-    // Asks the host to resize the editor; true when the host agrees.
-    bool requestHostResize(int w, int h) const;
+    // ---- The editor window, for faces (main thread). While a call into the editor is under way, a
+    // destroy only retires the window: it goes when that call has returned, so a host may destroy the
+    // editor from inside any host call the editor makes.
+    bool createEditor();
+    void destroyEditor();
+    // Null while there is none (or it is retired).
+    Editor* editorWindow() const { return editor.get(); }
+    bool attachEditor(uintptr_t parent);
+    void showEditor();
+    void hideEditor();
+    bool setEditorPixelSize(int w, int h);
+    // The editor clock's tick, as the face's timer delivers it.
+    void editorTick();
 
     // ---- Members, in their roles.
 private:
-    clap_plugin clap{};
-
-public:
-    const clap_host* host = nullptr;
-
-private:
+    PluginIdentity productIdentity;
+    HostLink* link;
     ParamValues values;
-    EditRing edits;
     std::unique_ptr<Editor> editor;
+    // Windows destroyed while a call into the editor ran; they go when the outermost call returns.
+    std::vector<std::unique_ptr<Editor>> retiredEditors;
+    uint32_t editorCallDepth = 0;
+    // A window embeds once; a second parent would leave it drawing nowhere.
+    bool editorAttached = false;
 
 public:
     double zoom = 1.0;
@@ -132,6 +163,10 @@ public:
     DisplaySettings display;
     PresetLibrary presets;
     std::string presetName;
+    // Why the last preset load or save failed, as the user reads it; empty after one that worked.
+    std::string presetProblem;
+    // The last load failed because no preset has the name: a host words that itself.
+    bool presetNotFound = false;
     History history;
     std::optional<Snapshot> pending;
     uint32_t changeDepth = 0;
@@ -140,11 +175,17 @@ public:
     History otherHistory;
 
     std::string stateText() const;
+    // A full state load, as a host asks for it.
     bool loadStateText(std::string_view text);
     std::string presetText() const;
     std::vector<std::string> presetNames() const;
+    // presetNames() kept for a host that walks them by index: listed again when `refresh` is set or no
+    // listing was made yet, so one walk lists the folder once.
+    const std::vector<std::string>& presetListing(bool refresh);
+    // False, with presetProblem set, when the preset cannot be found, read or is no preset text.
     bool loadPreset(std::string_view name);
-    bool savePreset(std::string_view name);
+    // Saves under savedPresetName(typed); false, with presetProblem set, when nothing was written.
+    bool savePreset(std::string_view typed);
     // Without a base, the newest undo step is the base that unchanged texts are shared with.
     Snapshot takeSnapshot(const Snapshot* base = nullptr) const;
     void applySnapshot(const Snapshot& s, const Snapshot& current);
@@ -158,19 +199,17 @@ public:
     void diceCurrent();
     void mutateCurrent();
     std::vector<ui::MenuItem> paramMenu(unsigned id);
-
-private:
-    static bool stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept;
-    static bool stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept;
+    // Tells the host that what a saved state would hold has changed (main thread); not during a state load
+    // the host asked for.
+    void stateChanged();
+    // Parameter values changed without an edit: the host is told once no gesture is open.
+    void valuesChangedWithoutEdits();
     // End of state, presets, undo and A/B
 
 public:
     const Theme* theme = &kNeutralTheme;
     Glyph logo;
-    uint32_t timerId = CLAP_INVALID_ID;
     double sampleRate = 48000.0;
-    int32_t latency = 0;
-    bool restartRequested = false;
     bool active = false;
     bool offline = false;
     PluginKind kind = PluginKind::Effect;
@@ -183,84 +222,19 @@ private:
     uint64_t noteCount = 0;
     uint64_t noteRead = 0;
     uint64_t noteOverflow = 0;
+    // Host gestures begun and not yet ended; a values rescan waits until none is open.
+    uint32_t openGestures = 0;
+    bool valuesChangePending = false;
+    // Set while a host-asked state load runs: the host knows what it loaded.
+    bool loadingHostState = false;
+    // The state text when the outermost change began, to tell whether the change altered it.
+    std::optional<std::string> stateBeforeChange;
+    // The last presetListing().
+    std::optional<std::vector<std::string>> listing;
 
-    // ---- Parameter edits.
-    void queueEdit(uint8_t kind, uint32_t id, double value);
-    void reportEdits(const clap_output_events* out);
-    void applyParamEvent(const clap_event_header* event);
-
-    // ---- Process glue.
-    struct Transport {
-        bool playing = false;
-        double tempo = 120.0;
-        double songBeats = 0.0;
-        double barStartBeats = 0.0;
-        uint32_t numerator = 4;
-        uint32_t denominator = 4;
-        uint32_t time = 0;
-    };
-    static void readTransport(const clap_event_transport* record, uint32_t time, Transport& transport);
-    clap_process_status processGlue(const clap_process* process);
-    void collectNotes(const clap_input_events* in, uint32_t frames);
-    void insertNote(const NoteEvent& note);
-    void runSubBlock(const clap_process* call, const Transport& transport, const clap_audio_buffer* sidechain,
-                     uint32_t start, uint32_t end);
-    void passThrough(const clap_process* process) const;
-    void checkLatency();
-
-    // ---- GUI.
-    bool createEditor();
-    void destroyEditor();
-
-    // ---- CLAP callbacks.
-    static bool clapInit(const clap_plugin* plugin) noexcept;
-    static void clapDestroy(const clap_plugin* plugin) noexcept;
-    static bool clapActivate(const clap_plugin* plugin, double sampleRate, uint32_t minFrames,
-                             uint32_t maxFrames) noexcept;
-    static void clapDeactivate(const clap_plugin* plugin) noexcept;
-    static bool clapStartProcessing(const clap_plugin* plugin) noexcept;
-    static void clapStopProcessing(const clap_plugin* plugin) noexcept;
-    static void clapReset(const clap_plugin* plugin) noexcept;
-    static clap_process_status clapProcess(const clap_plugin* plugin, const clap_process* process) noexcept;
-    static const void* clapGetExtension(const clap_plugin* plugin, const char* id) noexcept;
-    static void clapOnMainThread(const clap_plugin* plugin) noexcept;
-
-    static uint32_t audioPortsCount(const clap_plugin* plugin, bool isInput) noexcept;
-    static bool audioPortsGet(const clap_plugin* plugin, uint32_t index, bool isInput,
-                              clap_audio_port_info* info) noexcept;
-    static uint32_t notePortsCount(const clap_plugin* plugin, bool isInput) noexcept;
-    static bool notePortsGet(const clap_plugin* plugin, uint32_t index, bool isInput,
-                             clap_note_port_info* info) noexcept;
-    static uint32_t latencyGet(const clap_plugin* plugin) noexcept;
-    static bool renderHasHardRealtimeRequirement(const clap_plugin* plugin) noexcept;
-    static bool renderSet(const clap_plugin* plugin, clap_plugin_render_mode mode) noexcept;
-
-    static uint32_t paramsCount(const clap_plugin* plugin) noexcept;
-    static bool paramsGetInfo(const clap_plugin* plugin, uint32_t index, clap_param_info* info) noexcept;
-    static bool paramsGetValue(const clap_plugin* plugin, clap_id id, double* out) noexcept;
-    static bool paramsValueToText(const clap_plugin* plugin, clap_id id, double value, char* buffer,
-                                  uint32_t capacity) noexcept;
-    static bool paramsTextToValue(const clap_plugin* plugin, clap_id id, const char* text,
-                                  double* out) noexcept;
-    static void paramsFlush(const clap_plugin* plugin, const clap_input_events* in,
-                            const clap_output_events* out) noexcept;
-
-    static bool guiIsApiSupported(const clap_plugin* plugin, const char* api, bool isFloating) noexcept;
-    static bool guiGetPreferredApi(const clap_plugin* plugin, const char** api, bool* isFloating) noexcept;
-    static bool guiCreate(const clap_plugin* plugin, const char* api, bool isFloating) noexcept;
-    static void guiDestroy(const clap_plugin* plugin) noexcept;
-    static bool guiSetScale(const clap_plugin* plugin, double scale) noexcept;
-    static bool guiGetSize(const clap_plugin* plugin, uint32_t* width, uint32_t* height) noexcept;
-    static bool guiCanResize(const clap_plugin* plugin) noexcept;
-    static bool guiGetResizeHints(const clap_plugin* plugin, clap_gui_resize_hints* hints) noexcept;
-    static bool guiAdjustSize(const clap_plugin* plugin, uint32_t* width, uint32_t* height) noexcept;
-    static bool guiSetSize(const clap_plugin* plugin, uint32_t width, uint32_t height) noexcept;
-    static bool guiSetParent(const clap_plugin* plugin, const clap_window* window) noexcept;
-    static bool guiSetTransient(const clap_plugin* plugin, const clap_window* window) noexcept;
-    static void guiSuggestTitle(const clap_plugin* plugin, const char* title) noexcept;
-    static bool guiShow(const clap_plugin* plugin) noexcept;
-    static bool guiHide(const clap_plugin* plugin) noexcept;
-    static void timerOnTimer(const clap_plugin* plugin, clap_id timerId) noexcept;
+    // Runs one call into the editor, counting it so that a destroy inside waits until it has returned.
+    template <class Call>
+    void callEditor(Call&& call);
 };
 
 } // namespace zel

@@ -59,12 +59,19 @@ void Plugin::applySnapshot(const Snapshot& s, const Snapshot& current) {
     if (!sameTexts(s.texts, current.texts))
         applyStateTexts(plainTexts(s.texts));
     presetName = s.presetName;
-    rescanParams(CLAP_PARAM_RESCAN_VALUES);
+    valuesChangedWithoutEdits();
+}
+
+void Plugin::stateChanged() {
+    if (!loadingHostState)
+        link->markDirty();
 }
 
 void Plugin::beginChange() {
-    if (changeDepth == 0)
+    if (changeDepth == 0) {
         pending = takeSnapshot();
+        stateBeforeChange = stateText();
+    }
     ++changeDepth;
 }
 
@@ -72,13 +79,21 @@ void Plugin::endChange() {
     if (changeDepth == 0)
         return;
     --changeDepth;
-    if (changeDepth > 0 || !pending)
+    if (changeDepth > 0)
         return;
-    // A rename alone is no step: the preset names are not compared.
-    Snapshot now = takeSnapshot(&*pending);
-    if (now.text != pending->text || !sameTexts(now.texts, pending->texts))
-        history.push(std::move(*pending));
-    pending.reset();
+    // Whatever the change touched (display settings and the preset name too), the host hears of it only
+    // when the saved state differs.
+    std::optional<std::string> before = std::move(stateBeforeChange);
+    stateBeforeChange.reset();
+    if (pending) {
+        // A rename alone is no step: the preset names are not compared.
+        Snapshot now = takeSnapshot(&*pending);
+        if (now.text != pending->text || !sameTexts(now.texts, pending->texts))
+            history.push(std::move(*pending));
+        pending.reset();
+    }
+    if (before && *before != stateText())
+        stateChanged();
 }
 
 void Plugin::closeChanges() {
@@ -97,6 +112,7 @@ void Plugin::undo() {
     history.undo.pop_back();
     history.redo.push_back(now);
     applySnapshot(s, now);
+    stateChanged();
 }
 
 void Plugin::redo() {
@@ -109,6 +125,7 @@ void Plugin::redo() {
     history.undo.push_back(now);
     history.trim();
     applySnapshot(s, now);
+    stateChanged();
 }
 
 void Plugin::switchAB() {
@@ -119,6 +136,7 @@ void Plugin::switchAB() {
     other = std::move(now);
     std::swap(history, otherHistory);
     abFlag = !abFlag;
+    stateChanged();
 }
 
 void Plugin::copyToOther() {
@@ -126,6 +144,7 @@ void Plugin::copyToOther() {
     if (other)
         otherHistory.push(std::move(*other));
     other = takeSnapshot();
+    stateChanged();
 }
 
 void Plugin::diceCurrent() {

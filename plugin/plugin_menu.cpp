@@ -1,5 +1,4 @@
 // The parameter menu: a reset entry, then whatever the host offers for the parameter.
-#include "plugin/param_menu.h"
 #include "plugin/plugin.h"
 
 namespace zel {
@@ -16,16 +15,11 @@ std::vector<ui::MenuItem> Plugin::paramMenu(unsigned id) {
             editParam(id, defaultValue);
             endGesture(id);
         }));
-    auto* menu = static_cast<const clap_host_context_menu*>(hostExtension(CLAP_EXT_CONTEXT_MENU));
-    if (menu == nullptr)
-        menu = static_cast<const clap_host_context_menu*>(hostExtension(CLAP_EXT_CONTEXT_MENU_COMPAT));
-    if (menu == nullptr)
-        return items;
-    MenuBuilder builder(host, menu, id);
-    if (!builder.populate() || builder.empty())
+    std::vector<ui::MenuItem> hostEntries = link->parameterMenuEntries(id);
+    if (hostEntries.empty())
         return items;
     items.push_back(ui::MenuItem::separator());
-    for (ui::MenuItem& item : builder.entries())
+    for (ui::MenuItem& item : hostEntries)
         items.push_back(std::move(item));
     return items;
 }

@@ -1,17 +1,19 @@
-// The plug-in's state text: the host's "clap.state", presets by name, and what a load applies.
-#include "plugin/clap_helpers.h"
+// The plug-in's state text: the host's saved state, presets by name, and what a load applies.
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace zel {
 
 namespace {
 
-constexpr int64_t kStreamChunk = 4096;
+// The beginnings of what a failed preset load or save tells the user.
+constexpr std::string_view kNotLoaded = "Not loaded: ";
+constexpr std::string_view kNotSaved = "Not saved: ";
 // Far beyond any screen; keeps a corrupt size from overflowing the pixel arithmetic.
 constexpr double kMaxEditorSide = 16384.0;
 
@@ -52,28 +54,63 @@ void applyEditorSize(Plugin& plugin, std::optional<float> width, std::optional<f
                                  static_cast<int>(std::lround(size.h * plugin.zoom)));
 }
 
-// Shared by the full state and presets.
-void applyRead(Plugin& plugin, const ReadState& read) {
-    plugin.applyStateTexts(read.texts);
-    for (const TextEntry& t : read.texts)
-        if (t.key == "zel.preset")
-            plugin.presetName = t.value;
+// A full state stands for the whole setting, so a key the writer leaves out at its default means that
+// default; a preset changes only what it names.
+enum class LoadKind { FullState, Preset };
+
+// The framework's own settings of a text, gathered before any of them is applied: a text that repeats a key
+// (thousands of "ui.zoom" lines, say) costs one zoom change and one resize request, not one per line.
+struct FrameworkSettings {
+    std::optional<std::string> presetName;
+    std::optional<double> zoom;
     std::optional<float> width;
     std::optional<float> height;
+    std::optional<float> glow;
+    std::optional<float> trails;
+};
+
+FrameworkSettings frameworkSettings(const ReadState& read) {
+    FrameworkSettings settings;
+    for (const TextEntry& t : read.texts)
+        if (t.key == "zel.preset")
+            settings.presetName = t.value;
     for (const NumberEntry& n : read.numbers) {
         if (n.key == "ui.zoom")
-            plugin.setZoom(n.value);
+            settings.zoom = n.value;
         else if (n.key == "ui.width")
-            width = editorSide(n.value, width);
+            settings.width = editorSide(n.value, settings.width);
         else if (n.key == "ui.height")
-            height = editorSide(n.value, height);
+            settings.height = editorSide(n.value, settings.height);
         else if (n.key == "ui.glow")
-            plugin.display.glow = nearestStep(n.value, kGlowSteps);
+            settings.glow = nearestStep(n.value, kGlowSteps);
         else if (n.key == "ui.trails")
-            plugin.display.trails = nearestStep(n.value, kTrailsSteps);
+            settings.trails = nearestStep(n.value, kTrailsSteps);
     }
-    applyEditorSize(plugin, width, height);
-    plugin.rescanParams(CLAP_PARAM_RESCAN_VALUES);
+    return settings;
+}
+
+void withOmittedDefaults(FrameworkSettings& settings) {
+    const DisplaySettings defaults;
+    settings.presetName = settings.presetName.value_or(std::string());
+    settings.glow = settings.glow.value_or(defaults.glow);
+    settings.trails = settings.trails.value_or(defaults.trails);
+}
+
+void applyRead(Plugin& plugin, const ReadState& read, LoadKind kind) {
+    plugin.applyStateTexts(read.texts);
+    FrameworkSettings settings = frameworkSettings(read);
+    if (kind == LoadKind::FullState)
+        withOmittedDefaults(settings);
+    if (settings.presetName)
+        plugin.presetName = *settings.presetName;
+    if (settings.zoom)
+        plugin.setZoom(*settings.zoom);
+    if (settings.glow)
+        plugin.display.glow = *settings.glow;
+    if (settings.trails)
+        plugin.display.trails = *settings.trails;
+    applyEditorSize(plugin, settings.width, settings.height);
+    plugin.valuesChangedWithoutEdits();
 }
 
 std::vector<NumberEntry> frameworkNumbers(const Plugin& plugin) {
@@ -147,7 +184,15 @@ bool Plugin::loadStateText(std::string_view text) {
     const std::optional<ReadState> read = readFull(*this, text);
     if (!read)
         return false;
-    applyRead(*this, *read);
+    // The host knows what it loaded: nothing of this load is reported to it as unsaved.
+    struct HostLoad {
+        bool& flag;
+        explicit HostLoad(bool& f) : flag(f) { flag = true; }
+        ~HostLoad() { flag = false; }
+        HostLoad(const HostLoad&) = delete;
+        HostLoad& operator=(const HostLoad&) = delete;
+    } hostLoad(loadingHostState);
+    applyRead(*this, *read, LoadKind::FullState);
     stateNumbersLoaded(read->numbers);
     history.clear();
     otherHistory.clear();
@@ -171,71 +216,60 @@ std::string Plugin::presetText() const {
 }
 
 std::vector<std::string> Plugin::presetNames() const {
+    const std::span<const FactoryPreset> builtIns = factoryPresets();
     std::vector<std::string> names;
-    for (const FactoryPreset& p : factoryPresets())
+    names.reserve(builtIns.size());
+    for (const FactoryPreset& p : builtIns)
         names.push_back(p.name);
-    for (std::string& name : presets.list())
-        names.push_back(std::move(name));
+    std::vector<std::string> user = presets.list(builtIns);
+    names.insert(names.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
     return names;
+}
+
+const std::vector<std::string>& Plugin::presetListing(bool refresh) {
+    if (refresh || !listing)
+        listing = presetNames();
+    return *listing;
 }
 
 bool Plugin::loadPreset(std::string_view name) {
     std::optional<std::string> text;
+    std::string problem;
+    presetNotFound = false;
     if (const FactoryPreset* builtIn = findFactoryPreset(factoryPresets(), name))
         text = builtIn->text;
     else
-        text = presets.read(name);
-    if (!text)
+        text = presets.read(name, &problem, &presetNotFound);
+    if (!text) {
+        presetProblem = std::string(kNotLoaded) + problem;
         return false;
+    }
     beginChange();
     const std::optional<ReadState> read = readFull(*this, *text);
     if (read) {
-        applyRead(*this, *read);
+        applyRead(*this, *read, LoadKind::Preset);
         presetName = name;
+        presetProblem.clear();
+    } else {
+        presetProblem = std::string(kNotLoaded) + "it is not a preset file";
     }
     endChange();
     return read.has_value();
 }
 
-bool Plugin::savePreset(std::string_view name) {
-    if (!presets.save(name, presetText()))
+bool Plugin::savePreset(std::string_view typed) {
+    const std::string name = savedPresetName(typed, factoryPresets());
+    std::string problem = "the name is empty";
+    if (name.empty() || !presets.save(name, presetText(), &problem)) {
+        presetProblem = std::string(kNotSaved) + problem;
         return false;
-    presetName = sanitizePresetName(name);
+    }
+    presetProblem.clear();
+    if (name != presetName) {
+        presetName = name;
+        stateChanged();
+    }
     return true;
-}
-
-bool Plugin::stateSave(const clap_plugin* plugin, const clap_ostream* stream) noexcept {
-    if (stream == nullptr || stream->write == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        const std::string text = fromClap(plugin)->stateText();
-        size_t written = 0;
-        while (written < text.size()) {
-            const int64_t n = stream->write(stream, text.data() + written, text.size() - written);
-            if (n <= 0)
-                return false;
-            written += std::min(static_cast<size_t>(n), text.size() - written);
-        }
-        return true;
-    });
-}
-
-bool Plugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream) noexcept {
-    if (stream == nullptr || stream->read == nullptr)
-        return false;
-    return orFailure(false, [&] {
-        std::string text;
-        std::array<char, kStreamChunk> chunk;
-        for (;;) {
-            const int64_t n = stream->read(stream, chunk.data(), chunk.size());
-            if (n < 0)
-                return false;
-            if (n == 0)
-                break;
-            text.append(chunk.data(), std::min(static_cast<size_t>(n), chunk.size()));
-        }
-        return fromClap(plugin)->loadStateText(text);
-    });
 }
 
 } // namespace zel

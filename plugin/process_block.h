@@ -1,4 +1,6 @@
 #pragma once
+#include "plugin/transport.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -14,18 +16,23 @@ struct NoteEvent {
     int32_t noteId = -1;
 };
 
-// What the product's process sees of one sub-block; every pointer is already at the sub-block's first frame.
+// The audio of one host call as a face found it, each pointer at the call's first frame. A null pointer is
+// an absent channel; a mono sidechain repeats its channel in both.
+struct HostAudio {
+    const float* input[2] = {nullptr, nullptr};
+    float* output[2] = {nullptr, nullptr};
+    const float* sidechain[2] = {nullptr, nullptr};
+};
+
+// What the product's process sees of one sub-block; every pointer is already at the sub-block's first frame,
+// and null where the host gave no buffer.
 struct ProcessBlock {
     const float* input[2] = {nullptr, nullptr};
     float* output[2] = {nullptr, nullptr};
     uint32_t frames = 0;
     const float* sidechain[2] = {nullptr, nullptr};
-    bool playing = false;
-    double tempo = 120.0;
-    double songBeats = 0.0;
-    double barStartBeats = 0.0;
-    uint32_t numerator = 4;
-    uint32_t denominator = 4;
+    // At the sub-block's first frame.
+    Transport transport;
     const NoteEvent* notes = nullptr;
     size_t noteCount = 0;
 };

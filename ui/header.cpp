@@ -55,11 +55,11 @@ void drawEmblem(NVGcontext* ctx, float x, float y, float size) {
 }
 
 std::string creditLine(const Plugin& plugin) {
-    const clap_plugin_descriptor* descriptor = plugin.descriptor();
-    if (descriptor == nullptr || descriptor->version == nullptr) {
+    const char* version = plugin.identity().version;
+    if (version == nullptr) {
         return {};
     }
-    return std::string("Version ") + descriptor->version;
+    return std::string("Version ") + version;
 }
 
 } // namespace
@@ -78,9 +78,8 @@ std::string zoomLabel(double zoom) {
 }
 
 Header::Header(Plugin& plugin, View& view, Rect bounds) : Widget(bounds), plugin(plugin), view(view) {
-    const clap_plugin_descriptor* descriptor = plugin.descriptor();
-    if (descriptor != nullptr && descriptor->name != nullptr) {
-        productName = descriptor->name;
+    if (const char* name = plugin.identity().name) {
+        productName = name;
     }
 }
 

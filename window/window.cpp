@@ -7,6 +7,7 @@
 #include "ui/controls.h"
 #include "ui/fonts.h"
 #include "ui/theme.h"
+#include "window/gl_functions.h"
 #include "window/native.h"
 #include "window/shot_setting.h"
 
@@ -78,11 +79,11 @@ Window::Window(Plugin& plugin, double zoom)
     if (const char* dir = shotSetting("ZEL_SHOT_FRAMES"))
         framesDir = dir;
 
-    const clap_plugin_descriptor* descriptor = plugin.descriptor();
-    view.aboutTitle = descriptor->name ? descriptor->name : "";
+    const PluginIdentity& identity = plugin.identity();
+    view.aboutTitle = identity.name ? identity.name : "";
     view.aboutText = std::string(plugin.description());
-    view.version = descriptor->version ? descriptor->version : "";
-    view.makerLine = descriptor->vendor ? descriptor->vendor : "";
+    view.version = identity.version ? identity.version : "";
+    view.makerLine = identity.vendor ? identity.vendor : "";
 
     buildWidgets();
 
@@ -132,6 +133,9 @@ bool Window::attach(uintptr_t parent) {
     if (puglView == nullptr)
         return false;
     native::ErrorTrap trap(nativeWorld());
+    // A window that is gone (or never was one) would make pugl work on a parent it cannot read.
+    if (!native::windowExists(nativeWorld(), parent))
+        return false;
     parentWindow = parent;
     puglSetParentWindow(puglView, static_cast<PuglNativeView>(parent));
     realized = puglRealize(puglView) == PUGL_SUCCESS;
@@ -366,6 +370,8 @@ void Window::drawGrip() const {
 }
 
 void Window::realizeContext() {
+    if (!loadGlFunctions(puglGetProcAddress))
+        return;
     // What this GL implementation can draw into: the window's viewport and the textures of framebuffers
     // as large as the window.
     GLint viewport[2] = {0, 0};

@@ -62,7 +62,7 @@ void engineBench(benchmark::State& state, EngineCase c) {
     b.output[0] = outLeft.data();
     b.output[1] = outRight.data();
     b.frames = frames;
-    b.playing = true;
+    b.transport.playing = true;
     size_t position = 0;
     for (auto _ : state) {
         if (position + frames > length)
@@ -73,7 +73,7 @@ void engineBench(benchmark::State& state, EngineCase c) {
         benchmark::DoNotOptimize(outLeft.data());
         benchmark::ClobberMemory();
         position += frames;
-        b.songBeats += frames / 24000.0;
+        b.transport.songBeats += frames / 24000.0;
     }
     countFrames(state, frames);
 }

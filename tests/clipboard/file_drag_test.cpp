@@ -91,7 +91,7 @@ protected:
 
     // Before the effect opens its preset library.
     const std::filesystem::path& presetFolder = usePrivatePresetFolder();
-    orv::Tovrin effect{nullptr, &orv::kTovrinDescriptor};
+    orv::Tovrin effect{orv::kTovrinIdentity};
     ui::View view{effect.editorSize()};
     ui::BrowserState browser;
 };

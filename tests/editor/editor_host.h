@@ -1,7 +1,7 @@
 #pragma once
 // A small X11 CLAP host for the editor tests: loads the built module like a DAW, gives the editor a parent
 // window on the test's own X server and drives it with a 16 ms timer.
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
 #include "support/clap_test_host.h"
 
 #include <cstdint>
@@ -52,6 +52,8 @@ public:
     bool loadState(std::string_view text);
     std::string saveState() const;
     void destroyParent();
+    // The host's window the editor embeds into; 0 once destroyed.
+    unsigned long parentWindow() const { return parent; }
 
     // The host's audio side, run on this thread between timer ticks: activate and start processing at
     // 48 kHz, then blocks of a signal on both channels of the main input with the transport at 120 BPM in

@@ -91,7 +91,7 @@ TEST_P(EngineAllocationTest, ProcessMakesNoHeapAllocation) {
     b.output[0] = left.data();
     b.output[1] = right.data();
     b.frames = 512;
-    b.playing = c.playing;
+    b.transport.playing = c.playing;
 
     // Edits on the main thread may allocate; only the audio side is counted.
     bank->shape(2).randomize(7, 0.8f);
@@ -104,7 +104,7 @@ TEST_P(EngineAllocationTest, ProcessMakesNoHeapAllocation) {
         if (call == 200)
             params.setParamValue(kSwitch, 0);
         engine.process(b);
-        b.songBeats += 512.0 / 24000.0;
+        b.transport.songBeats += 512.0 / 24000.0;
     }
     const uint64_t heard = engine.heardPattern();
     engine.reset();

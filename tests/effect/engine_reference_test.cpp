@@ -49,7 +49,8 @@ struct ReferenceEngine {
             beats *= 2.0 / 3.0;
         if (timing == 2)
             beats *= 1.5;
-        const double seconds = timing == 3 ? 1.0 / params.paramValue(kSpeed) : beats * 60.0 / b.tempo;
+        const double seconds =
+            timing == 3 ? 1.0 / params.paramValue(kSpeed) : beats * 60.0 / b.transport.tempo;
         const double step = std::min(1.0, 1.0 / (seconds * rate));
         const float shapeCoef = onePoleCoefficient(rate, params.paramValue(kSmooth) / 100.0 * 59.0 + 1.0);
         const float depthTarget = static_cast<float>(params.paramValue(kDepth) / 100.0);
@@ -59,7 +60,7 @@ struct ReferenceEngine {
         const double swing = params.paramValue(kSwing) / 100.0;
         follower.setThreshold(params.paramValue(kThreshold));
         const bool triggerOn = trigger != 0;
-        if (!triggerOn && timing != 3 && b.playing)
+        if (!triggerOn && timing != 3 && b.transport.playing)
             phase = songBeats(b, 0) / beats - std::floor(songBeats(b, 0) / beats);
         const float* source[2] = {trigger == 2 ? b.sidechain[0] : b.input[0],
                                   trigger == 2 ? b.sidechain[1] : b.input[1]};
@@ -73,7 +74,7 @@ struct ReferenceEngine {
             if (swing > 0.0 && bank.stepCount(pattern) >= 2)
                 position = SwingMap::make(swing, bank.stepCount(pattern)).tablePosition(phase);
             const int k = std::min(static_cast<int>(position), 2047);
-            const bool acts = triggerOn ? triggered : (timing == 3 || b.playing);
+            const bool acts = triggerOn ? triggered : (timing == 3 || b.transport.playing);
             const float raw = acts ? bank.table(pattern)[k] : 1.0f;
             gain = approach(gain, raw, shapeCoef);
             depthNow = approach(depthNow, depthTarget, slowCoef);
@@ -103,7 +104,7 @@ struct ReferenceEngine {
     }
 
     double songBeats(const zel::ProcessBlock& b, uint32_t i) const {
-        return b.songBeats + static_cast<double>(i) * b.tempo / (rate * 60.0);
+        return b.transport.songBeats + static_cast<double>(i) * b.transport.tempo / (rate * 60.0);
     }
 
     void switchPattern(const zel::ProcessBlock& b, uint32_t i, size_t wanted, bool nextBar, double step) {
@@ -111,14 +112,14 @@ struct ReferenceEngine {
             pattern = wanted;
             return;
         }
-        if (!b.playing) {
+        if (!b.transport.playing) {
             if (phase + step >= 1.0)
                 pattern = wanted;
             return;
         }
-        const double barBeats = b.numerator * 4.0 / b.denominator;
-        const double bar =
-            b.barStartBeats + std::floor((songBeats(b, i) - b.barStartBeats) / barBeats) * barBeats;
+        const double barBeats = b.transport.numerator * 4.0 / b.transport.denominator;
+        const double bar = b.transport.barStartBeats +
+                           std::floor((songBeats(b, i) - b.transport.barStartBeats) / barBeats) * barBeats;
         if (barSeen && bar != lastBar)
             pattern = wanted;
         lastBar = bar;
@@ -182,10 +183,10 @@ TEST(EngineReferenceTest, SameOutputBitsAsTheRulesFrameByFrame) {
                 b.sidechain[0] = sidechain.left.data() + start;
                 b.sidechain[1] = sidechain.right.data() + start;
             }
-            b.playing = rig->playing;
-            b.tempo = rig->tempo;
-            b.songBeats = rig->songBeats();
-            b.barStartBeats = std::floor(b.songBeats / 4.0) * 4.0;
+            b.transport.playing = rig->playing;
+            b.transport.tempo = rig->tempo;
+            b.transport.songBeats = rig->songBeats();
+            b.transport.barStartBeats = std::floor(b.transport.songBeats / 4.0) * 4.0;
             b.output[0] = actual.left.data() + start;
             b.output[1] = actual.right.data() + start;
             rig->engine.process(b);

@@ -79,13 +79,13 @@ struct EngineRig {
                 b.sidechain[0] = sidechain->left.data() + start;
                 b.sidechain[1] = sidechain->right.data() + start;
             }
-            b.playing = playing;
-            b.tempo = tempo;
-            b.songBeats = songBeats();
+            b.transport.playing = playing;
+            b.transport.tempo = tempo;
+            b.transport.songBeats = songBeats();
             const double barBeats = numerator * 4.0 / denominator;
-            b.barStartBeats = std::floor(b.songBeats / barBeats) * barBeats;
-            b.numerator = numerator;
-            b.denominator = denominator;
+            b.transport.barStartBeats = std::floor(b.transport.songBeats / barBeats) * barBeats;
+            b.transport.numerator = numerator;
+            b.transport.denominator = denominator;
             engine.process(b);
             framesDone += b.frames;
         }

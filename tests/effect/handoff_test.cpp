@@ -95,11 +95,11 @@ TEST(TableHandoffTest, EngineKeepsPlayingFiniteWhileShapesAndPatternsChange) {
     b.output[0] = left.data();
     b.output[1] = right.data();
     b.frames = 256;
-    b.playing = true;
+    b.transport.playing = true;
     bool bounded = true;
     while (!done.load()) {
         engine.process(b);
-        b.songBeats += 256.0 / 24000.0;
+        b.transport.songBeats += 256.0 / 24000.0;
         for (size_t i = 0; i < 256; ++i)
             bounded = bounded && std::isfinite(left[i]) && std::fabs(left[i]) <= 0.5f && right[i] == left[i];
     }

@@ -45,7 +45,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(canvas.ready());
         zel::ui::setCurrentTheme(&zel::test::kTestTheme);
-        effect = std::make_unique<Tovrin>(host.get(), &kTovrinDescriptor);
+        effect = std::make_unique<Tovrin>(kTovrinIdentity);
         buildTovrinView(*effect, view);
     }
     void TearDown() override { zel::ui::setCurrentTheme(nullptr); }

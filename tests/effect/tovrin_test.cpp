@@ -1,5 +1,7 @@
 // The effect object in this process: Dice, Mutate and Copy act on the selected pattern and reach the audio
 // side.
+#include "clap/clap_plugin.h"
+#include "clap/descriptor.h"
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
 #include "support/module_host.h"
@@ -20,10 +22,13 @@ protected:
         folder = std::filesystem::temp_directory_path() / ("zel-tovrin-test-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder);
         setenv("ZEL_PRESETS", folder.c_str(), 1);
-        effect = std::make_unique<Tovrin>(host.get(), &kTovrinDescriptor);
+        auto product = std::make_unique<Tovrin>(kTovrinIdentity);
+        effect = product.get();
+        face = std::make_unique<zel::ClapPlugin>(host.get(), descriptor.get(), std::move(product));
     }
     void TearDown() override {
-        effect.reset();
+        face.reset();
+        effect = nullptr;
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
     }
@@ -54,14 +59,16 @@ protected:
         call.audio_outputs_count = 1;
         call.in_events = &events;
         call.out_events = &out;
-        const clap_plugin* p = effect->clapPlugin();
+        const clap_plugin* p = face->clapPlugin();
         p->process(p, &call);
         return left;
     }
 
     zel::test::HostRecord host;
     std::filesystem::path folder;
-    std::unique_ptr<Tovrin> effect;
+    zel::ClapDescriptor descriptor{kTovrinIdentity};
+    std::unique_ptr<zel::ClapPlugin> face;
+    Tovrin* effect = nullptr;
 };
 
 TEST_F(TovrinTest, FreshInstanceHoldsTheDefaultShapeInEveryPattern) {
@@ -92,7 +99,7 @@ TEST_F(TovrinTest, DiceRollsTheSelectedPatternAtTheComplexityAndMutateVariesIt) 
 }
 
 TEST_F(TovrinTest, DicedShapeIsHeardFromTheNextProcessCall) {
-    ASSERT_TRUE(effect->clapPlugin()->activate(effect->clapPlugin(), 48000.0, 1, 512));
+    ASSERT_TRUE(face->clapPlugin()->activate(face->clapPlugin(), 48000.0, 1, 512));
     effect->setParamValue(kTiming, 3); // Free: the shape plays while the host is stopped
     effect->setParamValue(kSmooth, 0);
     effect->currentShape().parse("steps;0,1,0 1,1,0;1");

@@ -134,7 +134,7 @@ TEST_F(GuiTest, CreateRegistersTimerAndDestroyUnregisters) {
     EXPECT_EQ(log.createdZoom, 1.5);
     ASSERT_EQ(host.registeredTimers.size(), 1u);
     EXPECT_EQ(host.registeredTimers[0], 16u);
-    EXPECT_EQ(plugin->timerId, 77u);
+    EXPECT_EQ(plugin->face.editorTimer(), 77u);
 
     timer->on_timer(clap, 12345); // any id ticks the editor
     EXPECT_EQ(log.ticks, 1);
@@ -145,6 +145,13 @@ TEST_F(GuiTest, CreateRegistersTimerAndDestroyUnregisters) {
     EXPECT_EQ(w, 600u);
     EXPECT_EQ(h, 450u);
 
+    // A record of another window API, or of none, holds no handle the editor can use.
+    for (const char* api : {CLAP_WINDOW_API_WIN32, "X11", static_cast<const char*>(nullptr)}) {
+        clap_window other{api, {}};
+        other.uptr = 0x5678;
+        EXPECT_FALSE(gui->set_parent(clap, &other)) << (api != nullptr ? api : "no api");
+    }
+    EXPECT_EQ(log.parent, 0u);
     clap_window window{CLAP_WINDOW_API_X11, {}};
     window.x11 = 0x1234;
     EXPECT_TRUE(gui->set_parent(clap, &window));
@@ -156,7 +163,7 @@ TEST_F(GuiTest, CreateRegistersTimerAndDestroyUnregisters) {
     EXPECT_EQ(log.destroyed, 1);
     ASSERT_EQ(host.unregisteredTimers.size(), 1u);
     EXPECT_EQ(host.unregisteredTimers[0], 77u);
-    EXPECT_EQ(plugin->timerId, CLAP_INVALID_ID);
+    EXPECT_EQ(plugin->face.editorTimer(), CLAP_INVALID_ID);
     EXPECT_FALSE(gui->get_size(clap, &w, &h));
 }
 
@@ -171,7 +178,7 @@ TEST_F(GuiTest, SecondCreateReplacesTheEditor) {
 TEST_F(GuiTest, HostWithoutTimersStillGetsAnEditor) {
     host.offerTimers = false;
     ASSERT_TRUE(gui->create(clap, CLAP_WINDOW_API_X11, false));
-    EXPECT_EQ(plugin->timerId, CLAP_INVALID_ID);
+    EXPECT_EQ(plugin->face.editorTimer(), CLAP_INVALID_ID);
     gui->destroy(clap);
     EXPECT_TRUE(host.unregisteredTimers.empty());
 }

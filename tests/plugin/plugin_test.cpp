@@ -16,7 +16,7 @@ protected:
     }
 
     template <class T>
-    static const T* extension(const Plugin& p, const char* id) {
+    static const T* extension(const TestProduct& p, const char* id) {
         return static_cast<const T*>(p.clapPlugin()->get_extension(p.clapPlugin(), id));
     }
 
@@ -28,10 +28,12 @@ protected:
 TEST_F(PluginTest, RecordPointsBackAtTheObject) {
     auto p = make();
     const clap_plugin* clap = p->clapPlugin();
-    EXPECT_EQ(clap->plugin_data, p.get());
-    EXPECT_EQ(clap->desc, &kTestDescriptor);
+    EXPECT_EQ(clap->plugin_data, &p->face);
+    EXPECT_STREQ(clap->desc->id, kTestDescriptor.id);
+    EXPECT_STREQ(clap->desc->name, kTestDescriptor.name);
+    EXPECT_STREQ(clap->desc->version, kTestDescriptor.version);
     EXPECT_TRUE(clap->init(clap));
-    EXPECT_EQ(Plugin::fromClap(clap), p.get());
+    EXPECT_EQ(&ClapPlugin::fromClap(clap)->plugin(), p.get());
 }
 
 TEST_F(PluginTest, ActivateStoresRateAndPrepares) {
@@ -41,7 +43,7 @@ TEST_F(PluginTest, ActivateStoresRateAndPrepares) {
     ASSERT_TRUE(clap->activate(clap, 44100.0, 1, 4096));
     EXPECT_EQ(p->sampleRate, 44100.0);
     EXPECT_EQ(p->preparedRate, 44100.0);
-    EXPECT_EQ(p->latency, 12);
+    EXPECT_EQ(p->face.reportedLatency(), 12);
     EXPECT_EQ(host.latencyChanges, 1);
     EXPECT_TRUE(p->active);
     clap->reset(clap);
@@ -282,12 +284,20 @@ TEST_F(PluginTest, DragBackToTheStartRecordsNoStepButReportsEveryEvent) {
     EXPECT_EQ(p->history.undo.size(), 1u);
 }
 
-TEST_F(PluginTest, SteppedEditsAskForNewTexts) {
+// A rescan tells a host that values or texts changed behind its back: hosts that rebuild their parameters
+// for it reset them to defaults. An edit is an event, stepped or not.
+TEST_F(PluginTest, SteppedEditsReachTheHostAsEventsWithoutARescan) {
     auto p = make();
+    p->beginGesture(kMode);
     p->editParam(kMode, 1.6);
+    p->endGesture(kMode);
     EXPECT_EQ(p->paramValue(kMode), 2.0);
-    ASSERT_EQ(host.rescans.size(), 1u);
-    EXPECT_EQ(host.rescans[0], uint32_t{CLAP_PARAM_RESCAN_TEXT});
+    EXPECT_TRUE(host.rescans.empty());
+    OutputEvents out;
+    extension<clap_plugin_params>(*p, CLAP_EXT_PARAMS)->flush(p->clapPlugin(), nullptr, out.get());
+    ASSERT_EQ(out.events.size(), 3u);
+    EXPECT_EQ(out.events[1].type, CLAP_EVENT_PARAM_VALUE);
+    EXPECT_EQ(out.events[1].value, 2.0);
 }
 
 TEST_F(PluginTest, EditsOfUnknownIdsOrNotANumberDoNothing) {
@@ -386,7 +396,7 @@ TEST_F(PluginTest, NoHostAtAll) {
     process.audio_outputs_count = 1;
     EXPECT_EQ(clap->process(clap, &process), CLAP_PROCESS_CONTINUE);
     EXPECT_EQ(p.calls.size(), 1u);
-    EXPECT_FALSE(p.restartRequested);
+    EXPECT_FALSE(p.face.restartRequested());
 }
 
 // ---- Editor sizing without an editor.
@@ -421,7 +431,7 @@ TEST_F(PluginTest, DescriptionAndThemeDefaults) {
     EXPECT_EQ(p->theme, &kNeutralTheme);
     EXPECT_EQ(p->theme->accent, 0xa4a4a4u);
     EXPECT_TRUE(p->logo.empty());
-    EXPECT_EQ(p->timerId, CLAP_INVALID_ID);
+    EXPECT_EQ(p->face.editorTimer(), CLAP_INVALID_ID);
     EXPECT_EQ(p->sampleRate, 48000.0);
     EXPECT_EQ(p->zoom, 1.0);
     EXPECT_EQ(p->display.glow, 0.5f);

@@ -7,12 +7,9 @@
 namespace zel::test {
 namespace {
 
-class Silent final : public Plugin {
+class Silent : public Plugin {
 public:
-    explicit Silent(const clap_host* host, PluginKind productKind)
-        : Plugin(host, &kTestDescriptor, kTestParams) {
-        kind = productKind;
-    }
+    explicit Silent(PluginKind productKind) : Plugin(kTestDescriptor, kTestParams) { kind = productKind; }
     void prepare(double) override {}
     void process(const ProcessBlock& block) override { benchmark::DoNotOptimize(block.frames); }
     EditorSize defaultEditorSize() const override { return {100.0f, 100.0f}; }
@@ -22,7 +19,7 @@ public:
 void runGlue(benchmark::State& state, PluginKind kind, int paramEvents, int noteEvents) {
     usePrivatePresetFolder();
     TestHost host;
-    Silent plugin(host.get(), kind);
+    Hosted<Silent> plugin(host.get(), kind);
     const clap_plugin* clap = plugin.clapPlugin();
     clap->activate(clap, 48000.0, 1, 512);
     Bus input(2, 512);

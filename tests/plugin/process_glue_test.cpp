@@ -32,7 +32,7 @@ struct Call {
         process.steady_time = -1;
     }
 
-    void run(Plugin& plugin) {
+    void run(TestProduct& plugin) {
         process.transport = transport ? &*transport : nullptr;
         process.audio_inputs = inputs.data();
         process.audio_inputs_count = static_cast<uint32_t>(inputs.size());
@@ -134,12 +134,12 @@ TEST_F(ProcessGlue, TransportDefaults) {
     call.run(*p);
     ASSERT_EQ(p->calls.size(), 1u);
     const ProcessBlock& b = p->calls[0].block;
-    EXPECT_FALSE(b.playing);
-    EXPECT_EQ(b.tempo, 120.0);
-    EXPECT_EQ(b.songBeats, 0.0);
-    EXPECT_EQ(b.barStartBeats, 0.0);
-    EXPECT_EQ(b.numerator, 4u);
-    EXPECT_EQ(b.denominator, 4u);
+    EXPECT_FALSE(b.transport.playing);
+    EXPECT_EQ(b.transport.tempo, 120.0);
+    EXPECT_EQ(b.transport.songBeats, 0.0);
+    EXPECT_EQ(b.transport.barStartBeats, 0.0);
+    EXPECT_EQ(b.transport.numerator, 4u);
+    EXPECT_EQ(b.transport.denominator, 4u);
 }
 
 TEST_F(ProcessGlue, TransportRecordIsRead) {
@@ -150,12 +150,12 @@ TEST_F(ProcessGlue, TransportRecordIsRead) {
                                    93.5, 10.25, 8.0, 7, 8);
     call.run(*p);
     const ProcessBlock& b = p->calls[0].block;
-    EXPECT_TRUE(b.playing);
-    EXPECT_EQ(b.tempo, 93.5);
-    EXPECT_EQ(b.songBeats, 10.25);
-    EXPECT_EQ(b.barStartBeats, 8.0);
-    EXPECT_EQ(b.numerator, 7u);
-    EXPECT_EQ(b.denominator, 8u);
+    EXPECT_TRUE(b.transport.playing);
+    EXPECT_EQ(b.transport.tempo, 93.5);
+    EXPECT_EQ(b.transport.songBeats, 10.25);
+    EXPECT_EQ(b.transport.barStartBeats, 8.0);
+    EXPECT_EQ(b.transport.numerator, 7u);
+    EXPECT_EQ(b.transport.denominator, 8u);
 }
 
 TEST_F(ProcessGlue, PlayingNeedsTheBeatsTimelineAndBadValuesAreIgnored) {
@@ -166,10 +166,10 @@ TEST_F(ProcessGlue, PlayingNeedsTheBeatsTimelineAndBadValuesAreIgnored) {
                                    0.0, 10.0, 8.0, 3, 0);
     call.run(*p);
     const ProcessBlock& b = p->calls[0].block;
-    EXPECT_FALSE(b.playing);
-    EXPECT_EQ(b.tempo, 120.0);
-    EXPECT_EQ(b.songBeats, 0.0);
-    EXPECT_EQ(b.numerator, 4u);
+    EXPECT_FALSE(b.transport.playing);
+    EXPECT_EQ(b.transport.tempo, 120.0);
+    EXPECT_EQ(b.transport.songBeats, 0.0);
+    EXPECT_EQ(b.transport.numerator, 4u);
 }
 
 TEST_F(ProcessGlue, SongPositionAdvancesPerSubBlockWhilePlaying) {
@@ -181,8 +181,9 @@ TEST_F(ProcessGlue, SongPositionAdvancesPerSubBlockWhilePlaying) {
     call.events.paramValue(24000, kGain, 1.0);
     call.run(*p);
     ASSERT_EQ(p->calls.size(), 2u);
-    EXPECT_DOUBLE_EQ(p->calls[0].block.songBeats, 3.0);
-    EXPECT_DOUBLE_EQ(p->calls[1].block.songBeats, 4.0); // 24000 frames at 120 BPM and 48 kHz: one beat
+    EXPECT_DOUBLE_EQ(p->calls[0].block.transport.songBeats, 3.0);
+    EXPECT_DOUBLE_EQ(p->calls[1].block.transport.songBeats,
+                     4.0); // 24000 frames at 120 BPM and 48 kHz: one beat
 }
 
 TEST_F(ProcessGlue, SongPositionHoldsWhileStopped) {
@@ -193,7 +194,7 @@ TEST_F(ProcessGlue, SongPositionHoldsWhileStopped) {
     call.events.paramValue(24000, kGain, 1.0);
     call.run(*p);
     ASSERT_EQ(p->calls.size(), 2u);
-    EXPECT_DOUBLE_EQ(p->calls[1].block.songBeats, 3.0);
+    EXPECT_DOUBLE_EQ(p->calls[1].block.transport.songBeats, 3.0);
 }
 
 TEST_F(ProcessGlue, TransportEventReplacesTheWholeTransport) {
@@ -210,12 +211,12 @@ TEST_F(ProcessGlue, TransportEventReplacesTheWholeTransport) {
     call.events.paramValue(192, kGain, 1.0);
     call.run(*p);
     ASSERT_EQ(p->calls.size(), 3u);
-    EXPECT_EQ(p->calls[0].block.tempo, 140.0);
+    EXPECT_EQ(p->calls[0].block.transport.tempo, 140.0);
     EXPECT_EQ(p->calls[1].frames, 96u);
-    EXPECT_EQ(p->calls[1].block.tempo, 120.0);
-    EXPECT_DOUBLE_EQ(p->calls[1].block.songBeats, 16.0); // measured from the event's own frame
-    EXPECT_EQ(p->calls[1].block.barStartBeats, 16.0);
-    EXPECT_DOUBLE_EQ(p->calls[2].block.songBeats, 16.0 + 96.0 * 120.0 / (60.0 * 48000.0));
+    EXPECT_EQ(p->calls[1].block.transport.tempo, 120.0);
+    EXPECT_DOUBLE_EQ(p->calls[1].block.transport.songBeats, 16.0); // measured from the event's own frame
+    EXPECT_EQ(p->calls[1].block.transport.barStartBeats, 16.0);
+    EXPECT_DOUBLE_EQ(p->calls[2].block.transport.songBeats, 16.0 + 96.0 * 120.0 / (60.0 * 48000.0));
 }
 
 TEST_F(ProcessGlue, OtherSpacesAndModulationCutButChangeNothing) {
@@ -390,15 +391,15 @@ TEST_F(ProcessGlue, LatencyChangeAsksForOneRestart) {
     Call second(16);
     second.run(*p);
     EXPECT_EQ(host.restartRequests, 1);
-    EXPECT_TRUE(p->restartRequested);
+    EXPECT_TRUE(p->face.restartRequested());
     Call third(16);
     third.run(*p);
     EXPECT_EQ(host.restartRequests, 1);
 
     const int changesBefore = host.latencyChanges;
     p->clapPlugin()->activate(p->clapPlugin(), 48000.0, 1, 512);
-    EXPECT_FALSE(p->restartRequested);
-    EXPECT_EQ(p->latency, 64);
+    EXPECT_FALSE(p->face.restartRequested());
+    EXPECT_EQ(p->face.reportedLatency(), 64);
     EXPECT_EQ(host.latencyChanges, changesBefore + 1);
     const auto* latency = static_cast<const clap_plugin_latency*>(
         p->clapPlugin()->get_extension(p->clapPlugin(), CLAP_EXT_LATENCY));

@@ -28,7 +28,7 @@ inline constexpr std::array<ParamDescriptor, 1> kPresetUiParams{ParamDescriptor{
                                                                                 .max = 100,
                                                                                 .defaultValue = 50}};
 
-inline constexpr clap_plugin_descriptor kPresetUiDescriptor = testDescriptor(
+inline constexpr PluginIdentity kPresetUiDescriptor = testDescriptor(
     "test.presetui", "Preset Tester", "Vemko", "1.0", "A product for the preset widgets' tests");
 
 inline FactoryPreset levelPreset(std::string name, std::string category, int level) {
@@ -51,7 +51,7 @@ inline constexpr double kMutateLevel = 66;
 
 class PresetProduct final : public Plugin {
 public:
-    PresetProduct() : Plugin(nullptr, &kPresetUiDescriptor, kPresetUiParams) {}
+    PresetProduct() : Plugin(kPresetUiDescriptor, kPresetUiParams) {}
 
     void prepare(double) override {}
     void process(const ProcessBlock&) override {}

@@ -1,4 +1,4 @@
-#include "plugin/param_menu.h"
+#include "clap/param_menu.h"
 #include "state_product.h"
 
 #include <gtest/gtest.h>

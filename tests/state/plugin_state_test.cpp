@@ -1,3 +1,4 @@
+#include "clap/window_handle.h"
 #include "plugin/state_text.h"
 #include "state_product.h"
 
@@ -44,7 +45,7 @@ std::unique_ptr<Editor> makeFakeEditor(Plugin&, double) {
     return std::make_unique<FakeEditor>();
 }
 
-const clap_plugin_state* stateExtension(const Plugin& plugin) {
+const clap_plugin_state* stateExtension(const StateProduct& plugin) {
     return static_cast<const clap_plugin_state*>(
         plugin.clapPlugin()->get_extension(plugin.clapPlugin(), CLAP_EXT_STATE));
 }
@@ -131,7 +132,7 @@ TEST_F(PluginStateTest, LoadingOneLineChangesOnlyThatParameter) {
     EXPECT_EQ(plugin.paramValue(0), -12);
     EXPECT_EQ(plugin.paramValue(1), 50);
     EXPECT_EQ(plugin.paramValue(2), 1);
-    EXPECT_EQ(plugin.presetName, "Kept") << "no zel.preset line leaves the name alone";
+    EXPECT_EQ(plugin.presetName, "") << "a state without a preset name is the setting of no preset";
     EXPECT_EQ(host.rescansWith(CLAP_PARAM_RESCAN_VALUES), 1);
     EXPECT_EQ(plugin.applyCalls, 1);
 }
@@ -168,8 +169,8 @@ TEST_F(PluginStateTest, DisplaySettingsSnapToTheirSteps) {
 
 TEST_F(PluginStateTest, ZoomIsLimitedAndNotANumberIsSkipped) {
     const std::pair<const char*, double> cases[] = {
-        {"ui.zoom=7", 3.0},   {"ui.zoom=0.1", 0.5}, {"ui.zoom=1.75", 1.75},
-        {"ui.zoom=nan", 1.0}, {"ui.zoom=inf", 1.0},
+        {"ui.zoom=7", 3.0},   {"ui.zoom=0.1", 0.5},  {"ui.zoom=1.75", 1.75}, {"ui.zoom=nan", 1.0},
+        {"ui.zoom=inf", 3.0}, {"ui.zoom=-INF", 0.5}, {"ui.zoom=1e400", 3.0},
     };
     for (const auto& [line, zoom] : cases) {
         StateProduct p(host.get());
@@ -438,7 +439,9 @@ TEST_F(PluginStateTest, LoadPresetPrefersTheLastBuiltInAndIsOneStep) {
     EXPECT_EQ(plugin.presetName, "Same");
     EXPECT_EQ(plugin.history.undo.size(), 1u);
 
+    plugin.display.glow = 1.0f;
     ASSERT_TRUE(plugin.loadPreset("User"));
+    EXPECT_EQ(plugin.display.glow, 1.0f) << "a preset leaves what it does not name alone";
     EXPECT_EQ(plugin.paramValue(1), 2);
     EXPECT_EQ(plugin.beta, "user");
     EXPECT_EQ(plugin.zoom, 2.0) << "a preset's numbers take effect too";

@@ -57,7 +57,7 @@ inline const ParamDescriptor kStateParams[] = {
      .logarithmic = true},
 };
 
-inline constexpr clap_plugin_descriptor kStateDescriptor =
+inline constexpr PluginIdentity kStateDescriptor =
     testDescriptor("test.state.plugin", "State Test", "Vemko", "1.0.0", "");
 
 // The product's own folder inside the binary's private preset folder.
@@ -66,11 +66,10 @@ inline std::filesystem::path usePresetFolder() {
 }
 
 // Dice and Mutate change the two texts, so that a step can be seen.
-class StateProduct final : public Plugin {
+class StateCore : public Plugin {
 public:
-    explicit StateProduct(const clap_host* host, bool resizable = true,
-                          std::span<const ParamDescriptor> table = kStateParams)
-        : Plugin(withPrivatePresets(host), &kStateDescriptor, table), resizable(resizable) {}
+    explicit StateCore(bool resizable = true, std::span<const ParamDescriptor> table = kStateParams)
+        : Plugin(withPrivatePresets(kStateDescriptor), table), resizable(resizable) {}
 
     std::string alpha = "a0";
     std::string beta = "b0";
@@ -106,6 +105,8 @@ private:
     bool resizable;
 };
 
+using StateProduct = Hosted<StateCore>;
+
 // Simulates one knob drag through the base's editor path.
 inline void drag(Plugin& plugin, uint32_t id, std::initializer_list<double> steps) {
     plugin.beginChange();
@@ -124,7 +125,7 @@ struct Reported {
     bool operator==(const Reported&) const = default;
 };
 
-inline std::vector<Reported> flushEdits(Plugin& plugin) {
+inline std::vector<Reported> flushEdits(StateProduct& plugin) {
     OutputEvents out;
     const auto* params = static_cast<const clap_plugin_params*>(
         plugin.clapPlugin()->get_extension(plugin.clapPlugin(), CLAP_EXT_PARAMS));

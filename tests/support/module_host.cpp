@@ -1,9 +1,10 @@
 #include "support/module_host.h"
 
+#include "support/shared_library.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace zel::test {
 namespace {
@@ -25,12 +26,10 @@ StereoBuffer StereoBuffer::slice(size_t start, size_t count) const {
 }
 
 ClapModule::ClapModule(const char* modulePath) : path(modulePath) {
-    library = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        fail(std::string("dlopen: ") + dlerror());
+    library = openLibrary(modulePath, lastError);
+    if (library == nullptr)
         return;
-    }
-    clapEntry = static_cast<const clap_plugin_entry*>(dlsym(library, "clap_entry"));
+    clapEntry = static_cast<const clap_plugin_entry*>(librarySymbol(library, "clap_entry"));
     if (clapEntry == nullptr)
         fail("no clap_entry");
 }
@@ -39,7 +38,7 @@ ClapModule::~ClapModule() {
     if (initialised)
         clapEntry->deinit();
     if (library != nullptr)
-        dlclose(library);
+        closeLibrary(library);
 }
 
 bool ClapModule::fail(std::string message) {

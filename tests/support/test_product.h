@@ -1,9 +1,10 @@
 #pragma once
 // A small product on the plug-in base, for tests of the framework: it records what the base asks of it and
-// doubles its input. Its descriptor, parameter table and editor sizes are the test's to choose; the defaults
-// are the table below.
+// doubles its input. Its identity, parameter table and editor sizes are the test's to choose; the defaults
+// are the table below. TestProduct is the product behind the CLAP face.
 #include "plugin/float_mode.h"
 #include "plugin/plugin.h"
+#include "support/hosted.h"
 #include "support/temp_folder.h"
 
 #include <array>
@@ -14,28 +15,24 @@
 
 namespace zel::test {
 
-// Not const: the descriptor takes a `const char**`.
-inline const char* kNoFeatures[] = {nullptr};
-
-// A test product's descriptor: the fields that tell one product from another.
-constexpr clap_plugin_descriptor testDescriptor(const char* id, const char* name, const char* vendor,
-                                                const char* version, const char* description) {
-    return clap_plugin_descriptor{.clap_version = kClapVersion,
-                                  .id = id,
-                                  .name = name,
-                                  .vendor = vendor,
-                                  .url = "",
-                                  .manual_url = "",
-                                  .support_url = "",
-                                  .version = version,
-                                  .description = description,
-                                  .features = kNoFeatures};
+// A test product's identity: the fields that tell one product from another.
+constexpr PluginIdentity testDescriptor(const char* id, const char* name, const char* vendor,
+                                        const char* version, const char* description) {
+    return PluginIdentity{.id = id,
+                          .name = name,
+                          .vendor = vendor,
+                          .version = version,
+                          .url = "",
+                          .manualUrl = "",
+                          .supportUrl = "",
+                          .description = description,
+                          .features = {}};
 }
 
 // The base opens its preset library as it is made: the folder is chosen in a product's base initialiser.
-inline const clap_host* withPrivatePresets(const clap_host* host) {
+inline const PluginIdentity& withPrivatePresets(const PluginIdentity& identity) {
     usePrivatePresetFolder();
-    return host;
+    return identity;
 }
 
 enum TestParam : uint32_t { kGain = 0, kMode = 1, kSwitch = 2, kAmount = 3, kSecret = 4 };
@@ -71,12 +68,12 @@ inline constexpr std::array<ParamDescriptor, 5> kTestParams{
     ParamDescriptor{.id = kSecret, .key = "secret", .name = "Secret", .min = 0, .max = 1, .hidden = true},
 };
 
-inline constexpr clap_plugin_descriptor kTestDescriptor =
+inline constexpr PluginIdentity kTestDescriptor =
     testDescriptor("com.example.test", "Test", "Example", "0.1", "A product for tests");
 
 // What a TestProduct is made of.
 struct ProductSetup {
-    const clap_plugin_descriptor* descriptor = &kTestDescriptor;
+    const PluginIdentity* descriptor = &kTestDescriptor;
     std::span<const ParamDescriptor> params = kTestParams;
     PluginKind kind = PluginKind::Effect;
     bool sidechain = false;
@@ -88,7 +85,7 @@ struct ProductSetup {
 };
 
 // Its presets go to the binary's private preset folder.
-class TestProduct final : public Plugin {
+class TestCore : public Plugin {
 public:
     struct Call {
         uint32_t frames = 0;
@@ -99,16 +96,15 @@ public:
         bool outputWasZero = false;
     };
 
-    TestProduct(const clap_host* host, const ProductSetup& setup)
-        : Plugin(withPrivatePresets(host), setup.descriptor, setup.params), sidechain(setup.sidechain),
+    explicit TestCore(const ProductSetup& setup)
+        : Plugin(withPrivatePresets(*setup.descriptor), setup.params), sidechain(setup.sidechain),
           resizable(setup.resizable), defaultSize(setup.editorSize), minimumSize(setup.minimumEditorSize),
           shownAsPercent(setup.shownAsPercent) {
         kind = setup.kind;
         calls.reserve(64);
     }
-    explicit TestProduct(const clap_host* host, PluginKind productKind = PluginKind::Effect,
-                         bool sidechain = false)
-        : TestProduct(host, ProductSetup{.kind = productKind, .sidechain = sidechain}) {}
+    explicit TestCore(PluginKind productKind = PluginKind::Effect, bool sidechain = false)
+        : TestCore(ProductSetup{.kind = productKind, .sidechain = sidechain}) {}
 
     void prepare(double rate) override { preparedRate = rate; }
     void reset() override { ++resets; }
@@ -155,5 +151,7 @@ private:
     EditorSize minimumSize;
     std::optional<uint32_t> shownAsPercent;
 };
+
+using TestProduct = Hosted<TestCore>;
 
 } // namespace zel::test

@@ -26,7 +26,7 @@ constexpr std::array<ParamDescriptor, 5> kParams{{
     {kDelta, "delta", "Delta", ParamKind::Toggle, 0.0, 1.0, 1.0, nullptr, 0, false, false, "Hear the rest."},
 }};
 
-constexpr clap_plugin_descriptor kDescriptor =
+constexpr PluginIdentity kDescriptor =
     test::testDescriptor("test.ui.controls", "Tester", "Vemko", "1.2.3", "A test product.");
 
 // The controls only read and edit parameters: the product needs nothing but its table.
@@ -55,7 +55,7 @@ protected:
         canvas.endFrame();
     }
 
-    test::TestProduct plugin{nullptr, kProductSetup};
+    test::TestCore plugin{kProductSetup};
     View view{EditorSize{800, 600}};
     RecordingCanvas canvas;
 };

@@ -1,7 +1,7 @@
 // The host's process call cut into sub-blocks for the product. Runs on the audio thread: no allocation,
 // no locks, no waiting.
+#include "clap/clap_plugin.h"
 #include "plugin/float_mode.h"
-#include "plugin/plugin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,19 +10,50 @@ namespace zel {
 
 namespace {
 
-bool isStereo(const clap_audio_buffer& bus) {
-    return bus.channel_count == 2 && bus.data32 != nullptr && bus.data32[0] != nullptr &&
-           bus.data32[1] != nullptr;
+// A bus's channel, or null where the host gave none: a null bus, a null channel list, a channel past the
+// count or a null channel pointer are all an absent channel.
+float* channelOf(const clap_audio_buffer* buses, uint32_t busCount, uint32_t bus, uint32_t channel) {
+    if (buses == nullptr || bus >= busCount)
+        return nullptr;
+    const clap_audio_buffer& b = buses[bus];
+    if (b.data32 == nullptr || channel >= b.channel_count)
+        return nullptr;
+    return b.data32[channel];
+}
+
+bool isStereo(const clap_audio_buffer* buses, uint32_t busCount) {
+    return buses != nullptr && busCount >= 1 && buses[0].channel_count == 2 &&
+           channelOf(buses, busCount, 0, 0) != nullptr && channelOf(buses, busCount, 0, 1) != nullptr;
 }
 
 bool hasUsableAudio(const clap_process* process, PluginKind kind) {
-    if (process->audio_outputs_count < 1 || process->audio_outputs == nullptr ||
-        !isStereo(process->audio_outputs[0]))
+    if (!isStereo(process->audio_outputs, process->audio_outputs_count))
         return false;
     if (kind == PluginKind::Instrument)
         return true;
-    return process->audio_inputs_count >= 1 && process->audio_inputs != nullptr &&
-           isStereo(process->audio_inputs[0]);
+    return isStereo(process->audio_inputs, process->audio_inputs_count);
+}
+
+HostAudio hostAudio(const clap_process* process, PluginKind kind, bool sidechain) {
+    HostAudio audio;
+    const clap_audio_buffer* outs = process->audio_outputs;
+    const uint32_t outCount = process->audio_outputs_count;
+    const clap_audio_buffer* ins = process->audio_inputs;
+    const uint32_t inCount = process->audio_inputs_count;
+    for (uint32_t c = 0; c < 2; ++c) {
+        audio.output[c] = channelOf(outs, outCount, 0, c);
+        audio.input[c] = kind == PluginKind::Instrument ? audio.output[c] : channelOf(ins, inCount, 0, c);
+    }
+    if (sidechain && kind != PluginKind::Instrument) {
+        const float* left = channelOf(ins, inCount, 1, 0);
+        const float* right = channelOf(ins, inCount, 1, 1);
+        // A mono sidechain feeds both sides; one with only a right channel is as good as none.
+        if (left != nullptr) {
+            audio.sidechain[0] = left;
+            audio.sidechain[1] = ins[1].channel_count > 1 ? right : left;
+        }
+    }
+    return audio;
 }
 
 // Note-type events are taken where they fall without ending a sub-block.
@@ -48,11 +79,8 @@ float unitRange(double x) {
     return x > 0.0 ? static_cast<float>(std::min(x, 1.0)) : 0.0f;
 }
 
-} // namespace
-
-void Plugin::readTransport(const clap_event_transport* record, uint32_t time, Transport& transport) {
+void readTransport(const clap_event_transport* record, Transport& transport) {
     transport = Transport{};
-    transport.time = time;
     if (record == nullptr)
         return;
     if ((record->flags & CLAP_TRANSPORT_HAS_TEMPO) && record->tempo > 0.0)
@@ -68,22 +96,9 @@ void Plugin::readTransport(const clap_event_transport* record, uint32_t time, Tr
     }
 }
 
-void Plugin::insertNote(const NoteEvent& note) {
-    if (noteCount >= kMaxNotes) {
-        ++noteOverflow;
-        return;
-    }
-    const auto first = notes.begin();
-    const auto last = first + static_cast<std::ptrdiff_t>(noteCount);
-    // After every note of an equal time, so simultaneous notes keep the host's order.
-    const auto at = std::upper_bound(first, last, note.time,
-                                     [](uint32_t time, const NoteEvent& other) { return time < other.time; });
-    std::move_backward(at, last, last + 1);
-    *at = note;
-    ++noteCount;
-}
+} // namespace
 
-void Plugin::collectNotes(const clap_input_events* in, uint32_t frames) {
+void ClapPlugin::collectNotes(const clap_input_events* in, uint32_t frames) {
     const uint32_t n = in ? in->size(in) : 0;
     const uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
     for (uint32_t i = 0; i < n; ++i) {
@@ -114,61 +129,21 @@ void Plugin::collectNotes(const clap_input_events* in, uint32_t frames) {
         } else {
             continue;
         }
-        insertNote(note);
+        core.addNote(note);
     }
 }
 
-void Plugin::runSubBlock(const clap_process* call, const Transport& transport,
-                         const clap_audio_buffer* sidechain, uint32_t start, uint32_t end) {
-    const clap_audio_buffer& out = call->audio_outputs[0];
-    const clap_audio_buffer& in = kind == PluginKind::Instrument ? out : call->audio_inputs[0];
-    ProcessBlock block;
-    block.input[0] = in.data32[0] + start;
-    block.input[1] = in.data32[1] + start;
-    block.output[0] = out.data32[0] + start;
-    block.output[1] = out.data32[1] + start;
-    block.frames = end - start;
-    if (sidechain != nullptr) {
-        block.sidechain[0] = sidechain->data32[0] + start;
-        block.sidechain[1] = sidechain->data32[sidechain->channel_count > 1 ? 1 : 0] + start;
-    }
-    block.playing = transport.playing;
-    block.tempo = transport.tempo;
-    block.barStartBeats = transport.barStartBeats;
-    block.numerator = transport.numerator;
-    block.denominator = transport.denominator;
-    block.songBeats = transport.songBeats;
-    if (transport.playing)
-        block.songBeats += (static_cast<double>(start) - static_cast<double>(transport.time)) *
-                           transport.tempo / (60.0 * sampleRate);
-
-    uint64_t last = noteRead;
-    while (last < noteCount && notes[last].time < end) {
-        NoteEvent& note = notes[last];
-        note.time = note.time > start ? note.time - start : 0;
-        ++last;
-    }
-    block.notes = notes.data() + noteRead;
-    block.noteCount = static_cast<size_t>(last - noteRead);
-    noteRead = last;
-
-    process(block);
-}
-
-void Plugin::passThrough(const clap_process* process) const {
+void ClapPlugin::passThrough(const clap_process* process) const {
     const uint32_t frames = process->frames_count;
+    if (process->audio_outputs == nullptr)
+        return;
     for (uint32_t i = 0; i < process->audio_outputs_count; ++i) {
         const clap_audio_buffer& out = process->audio_outputs[i];
-        if (out.data32 == nullptr)
-            continue;
-        for (uint32_t j = 0; j < out.channel_count; ++j) {
+        for (uint32_t j = 0; j < out.channel_count && out.data32 != nullptr; ++j) {
             float* destination = out.data32[j];
             if (destination == nullptr)
                 continue;
-            const float* source = nullptr;
-            if (i < process->audio_inputs_count && process->audio_inputs[i].data32 != nullptr &&
-                j < process->audio_inputs[i].channel_count)
-                source = process->audio_inputs[i].data32[j];
+            const float* source = channelOf(process->audio_inputs, process->audio_inputs_count, i, j);
             if (source == destination)
                 continue;
             if (source != nullptr)
@@ -179,40 +154,39 @@ void Plugin::passThrough(const clap_process* process) const {
     }
 }
 
-void Plugin::checkLatency() {
-    if (latencySamples() == latency || restartRequested || host == nullptr)
+void ClapPlugin::checkLatency() {
+    if (latency < 0 || core.latencySamples() == latency || restartAsked || host == nullptr)
         return;
-    restartRequested = true;
+    restartAsked = true;
     if (host->request_restart)
         host->request_restart(host);
 }
 
-clap_process_status Plugin::processGlue(const clap_process* process) {
+clap_process_status ClapPlugin::processGlue(const clap_process* process) {
     const ScopedFlushDenormals flushDenormals;
     reportEdits(process->out_events);
 
     const uint32_t frames = process->frames_count;
     const clap_input_events* in = process->in_events;
+    if (in != nullptr && (in->size == nullptr || in->get == nullptr))
+        in = nullptr;
     const uint32_t n = in ? in->size(in) : 0;
+    const PluginKind kind = core.kind;
     const bool usable = hasUsableAudio(process, kind);
+    const HostAudio audio = hostAudio(process, kind, core.hasSidechain());
 
-    noteCount = 0;
-    noteRead = 0;
+    core.clearNotes();
     if (kind != PluginKind::Effect)
         collectNotes(in, frames);
 
     if (kind == PluginKind::Instrument && usable) {
-        std::memset(process->audio_outputs[0].data32[0], 0, frames * sizeof(float));
-        std::memset(process->audio_outputs[0].data32[1], 0, frames * sizeof(float));
+        std::memset(audio.output[0], 0, frames * sizeof(float));
+        std::memset(audio.output[1], 0, frames * sizeof(float));
     }
 
-    const clap_audio_buffer* sidechain = nullptr;
-    if (kind != PluginKind::Instrument && hasSidechain() && process->audio_inputs_count >= 2 &&
-        process->audio_inputs[1].channel_count >= 1 && process->audio_inputs[1].data32 != nullptr)
-        sidechain = &process->audio_inputs[1];
-
     Transport transport;
-    readTransport(process->transport, 0, transport);
+    uint32_t transportFrame = 0;
+    readTransport(process->transport, transport);
 
     uint32_t start = 0;
     uint32_t e = 0;
@@ -226,13 +200,15 @@ clap_process_status Plugin::processGlue(const clap_process* process) {
                 end = std::min(event->time, frames);
                 break;
             }
-            if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_TRANSPORT)
-                readTransport(reinterpret_cast<const clap_event_transport*>(event), event->time, transport);
-            else
+            if (event->space_id == CLAP_CORE_EVENT_SPACE_ID && event->type == CLAP_EVENT_TRANSPORT) {
+                readTransport(reinterpret_cast<const clap_event_transport*>(event), transport);
+                transportFrame = event->time;
+            } else {
                 applyParamEvent(event);
+            }
         }
         if (usable)
-            runSubBlock(process, transport, sidechain, start, end);
+            core.runSubBlock(audio, transport, transportFrame, start, end);
         start = end;
     }
     for (; e < n; ++e)

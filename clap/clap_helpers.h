@@ -1,4 +1,6 @@
 #pragma once
+#include "plugin/or_failure.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -14,18 +16,6 @@ inline void copyString(char* destination, size_t capacity, std::string_view sour
     const size_t length = std::min(source.size(), capacity - 1);
     std::memcpy(destination, source.data(), length);
     destination[length] = '\0';
-}
-
-// Host callbacks report failures by their result. A callback that allocates runs its work through this, so
-// an exception (memory running out, a file system error) becomes the failure result instead of ending the
-// host's process at the noexcept boundary.
-template <class Result, class Work>
-Result orFailure(Result failure, Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return failure;
-    }
 }
 
 } // namespace zel

@@ -1,7 +1,9 @@
-// The module's one exported symbol: the CLAP entry with its plug-in factory.
+// The module's CLAP entry with its plug-in factory.
+#include "clap/clap_helpers.h"
+#include "clap/clap_plugin.h"
+#include "clap/descriptor.h"
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
-#include "plugin/clap_helpers.h"
 
 #if defined(ZEL_HAS_EDITOR)
 #include "effect/widgets/tovrin_view.h"
@@ -9,6 +11,7 @@
 #endif
 
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -19,24 +22,36 @@ void installEditor() {
 #endif
 }
 
+// Hosts may create instances from several threads at once: the editor is installed by the first.
+void installEditorOnce() {
+    static const bool installed = (installEditor(), true);
+    (void)installed;
+}
+
+const clap_plugin_descriptor* tovrinDescriptor() {
+    static const zel::ClapDescriptor descriptor(orv::kTovrinIdentity);
+    return descriptor.get();
+}
+
 uint32_t factoryPluginCount(const clap_plugin_factory*) noexcept {
     return 1;
 }
 
 const clap_plugin_descriptor* factoryDescriptor(const clap_plugin_factory*, uint32_t index) noexcept {
-    return index == 0 ? &orv::kTovrinDescriptor : nullptr;
+    return index == 0 ? zel::orFailure<const clap_plugin_descriptor*>(nullptr, tovrinDescriptor) : nullptr;
 }
 
 const clap_plugin* factoryCreate(const clap_plugin_factory*, const clap_host* host,
                                  const char* pluginId) noexcept {
-    if (pluginId == nullptr || std::strcmp(pluginId, orv::kTovrinDescriptor.id) != 0)
+    if (pluginId == nullptr || std::strcmp(pluginId, orv::kTovrinId) != 0)
         return nullptr;
-    installEditor();
     // Running out of memory here becomes a failed creation, which the host reports, not a terminated host.
     return zel::orFailure<const clap_plugin*>(nullptr, [host] {
-        auto* plugin = new orv::Tovrin(host, &orv::kTovrinDescriptor);
-        orv::installProductSettings(*plugin);
-        return plugin->clapPlugin();
+        installEditorOnce();
+        auto product = std::make_unique<orv::Tovrin>(orv::kTovrinIdentity);
+        orv::installProductSettings(*product);
+        auto* face = new zel::ClapPlugin(host, tovrinDescriptor(), std::move(product));
+        return face->clapPlugin();
     });
 }
 

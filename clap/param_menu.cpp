@@ -1,6 +1,6 @@
-#include "plugin/param_menu.h"
+#include "clap/param_menu.h"
 
-#include "plugin/clap_helpers.h"
+#include "clap/clap_helpers.h"
 
 #include <string>
 

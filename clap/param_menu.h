@@ -1,7 +1,7 @@
 #pragma once
 // Collects the entries a host offers for one parameter through its context-menu extension, as menu items
 // the editor draws itself.
-#include "plugin/clap_extras.h"
+#include "clap/clap_extras.h"
 #include "plugin/menu_item.h"
 
 #include <cstddef>

@@ -1,0 +1,65 @@
+// A host call's audio cut into sub-blocks for the product, whatever the format. Runs on the audio thread:
+// no allocation, no locks, no waiting.
+#include "plugin/plugin.h"
+
+#include <algorithm>
+
+namespace zel {
+
+namespace {
+
+template <class Sample>
+Sample* offset(Sample* channel, uint32_t start) {
+    return channel != nullptr ? channel + start : nullptr;
+}
+
+} // namespace
+
+void Plugin::clearNotes() {
+    noteCount = 0;
+    noteRead = 0;
+}
+
+void Plugin::addNote(const NoteEvent& note) {
+    if (noteCount >= kMaxNotes) {
+        ++noteOverflow;
+        return;
+    }
+    const auto first = notes.begin();
+    const auto last = first + static_cast<std::ptrdiff_t>(noteCount);
+    // After every note of an equal time, so simultaneous notes keep the host's order.
+    const auto at = std::upper_bound(first, last, note.time,
+                                     [](uint32_t time, const NoteEvent& other) { return time < other.time; });
+    std::move_backward(at, last, last + 1);
+    *at = note;
+    ++noteCount;
+}
+
+void Plugin::runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
+                         uint32_t start, uint32_t end) {
+    ProcessBlock block;
+    for (int c = 0; c < 2; ++c) {
+        block.input[c] = offset(audio.input[c], start);
+        block.output[c] = offset(audio.output[c], start);
+        block.sidechain[c] = offset(audio.sidechain[c], start);
+    }
+    block.frames = end - start;
+    block.transport = transport;
+    if (transport.playing)
+        block.transport.songBeats += (static_cast<double>(start) - static_cast<double>(transportFrame)) *
+                                     transport.tempo / (60.0 * sampleRate);
+
+    uint64_t last = noteRead;
+    while (last < noteCount && notes[last].time < end) {
+        NoteEvent& note = notes[last];
+        note.time = note.time > start ? note.time - start : 0;
+        ++last;
+    }
+    block.notes = notes.data() + noteRead;
+    block.noteCount = static_cast<size_t>(last - noteRead);
+    noteRead = last;
+
+    process(block);
+}
+
+} // namespace zel

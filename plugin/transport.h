@@ -1,0 +1,17 @@
+#pragma once
+#include <cstdint>
+
+namespace zel {
+
+// The host's song position as the product sees it. Faces fill in only what their host says is valid and
+// leave the rest at these defaults: stopped, 120 BPM, 4/4, at the song's start.
+struct Transport {
+    bool playing = false;
+    double tempo = 120.0;       // beats (quarter notes) per minute, above 0
+    double songBeats = 0.0;     // quarter notes since the song's start
+    double barStartBeats = 0.0; // where the bar holding songBeats begins
+    uint32_t numerator = 4;
+    uint32_t denominator = 4; // never 0
+};
+
+} // namespace zel

@@ -1,0 +1,217 @@
+// The module's editor on Windows, opened as a Windows host opens it: a top-level window of the host's own,
+// the gui extension with the "win32" API and that window's HWND as parent, the host's timer calls driving the
+// frames. The editor's screenshot mode writes the 75th frame, read back here.
+#include "support/clap_test_host.h"
+#include "support/module_host.h"
+#include "windows/windows_support.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+
+namespace zel::test {
+namespace {
+
+constexpr clap_id kComplexity = 10;
+constexpr int kMostTicks = 2000;
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kBackground{18, 17, 16};
+constexpr Rgb kSection{27, 25, 23};
+constexpr Rgb kLine{47, 43, 40};
+constexpr Rgb kAccent{0xd4, 0xbd, 0xff};
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> rgba;
+
+    Rgb at(int x, int y) const {
+        const size_t i = 4 * (static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x));
+        return {rgba[i], rgba[i + 1], rgba[i + 2]};
+    }
+};
+
+std::optional<Image> loadPng(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    int w = 0;
+    int h = 0;
+    int channels = 0;
+    unsigned char* data = stbi_load_from_memory(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                                static_cast<int>(bytes.size()), &w, &h, &channels, 4);
+    if (data == nullptr)
+        return std::nullopt;
+    Image image{w, h, std::vector<unsigned char>(data, data + static_cast<size_t>(w) * h * 4)};
+    stbi_image_free(data);
+    return image;
+}
+
+testing::AssertionResult hasColour(const Image& image, double x, double y, Rgb want, int tolerance = 2) {
+    const Rgb p = image.at(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y)));
+    if (std::abs(p.r - want.r) <= tolerance && std::abs(p.g - want.g) <= tolerance &&
+        std::abs(p.b - want.b) <= tolerance)
+        return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "at (" << x << ", " << y << ") found " << p.r << ", " << p.g << ", "
+                                       << p.b << " instead of " << want.r << ", " << want.g << ", " << want.b;
+}
+
+// The host's own top-level window, which the editor embeds into.
+class HostWindow final {
+public:
+    HostWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ZelTestHost";
+        RegisterClassW(&windowClass);
+        handle = CreateWindowExW(0, L"ZelTestHost", L"zel test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 1400, 900, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    ~HostWindow() {
+        if (handle != nullptr)
+            DestroyWindow(handle);
+    }
+
+    HWND get() const { return handle; }
+
+    // Dispatches whatever is waiting in this thread's queue, as a host's message loop does between timer
+    // calls.
+    static void pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+private:
+    HWND handle = nullptr;
+};
+
+class WindowsEditorTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(window.get(), nullptr);
+        ASSERT_TRUE(host.create()) << host.error();
+        gui = host.extension<clap_plugin_gui>(CLAP_EXT_GUI);
+        timer = host.extension<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
+        ASSERT_NE(gui, nullptr);
+        ASSERT_NE(timer, nullptr);
+    }
+    void TearDown() override {
+        if (open)
+            gui->destroy(host.plugin());
+    }
+
+    bool openEditor() {
+        const clap_plugin* p = host.plugin();
+        if (!gui->is_api_supported(p, CLAP_WINDOW_API_WIN32, false) ||
+            !gui->create(p, CLAP_WINDOW_API_WIN32, false))
+            return false;
+        open = true;
+        clap_window parent{};
+        parent.api = CLAP_WINDOW_API_WIN32;
+        parent.win32 = window.get();
+        return gui->set_parent(p, &parent) && gui->show(p);
+    }
+
+    // Host changes, one per timer call, until the shot is written: an idle editor draws no frames.
+    bool driveUntil(const std::filesystem::path& file) {
+        for (int tick = 0; tick < kMostTicks; ++tick) {
+            host.queueParam(kComplexity, 20.0 + tick % 2);
+            host.flushParams();
+            timer->on_timer(host.plugin(), TestHost::kTimerId);
+            HostWindow::pump();
+            if (std::filesystem::exists(file))
+                return true;
+        }
+        return false;
+    }
+
+    WindowsTempFolder folder{L"zel-editor"};
+    WideEnv presetsEnv{L"ZEL_PRESETS", folder.path().wstring()};
+    HostWindow window;
+    ModuleHost host{ZEL_MODULE_PATH};
+    const clap_plugin_gui* gui = nullptr;
+    const clap_plugin_timer_support* timer = nullptr;
+    bool open = false;
+};
+
+TEST_F(WindowsEditorTest, PrefersWin32AndRefusesOtherApis) {
+    const char* api = nullptr;
+    bool floating = true;
+    ASSERT_TRUE(gui->get_preferred_api(host.plugin(), &api, &floating));
+    EXPECT_STREQ(api, CLAP_WINDOW_API_WIN32);
+    EXPECT_FALSE(floating);
+    EXPECT_FALSE(gui->is_api_supported(host.plugin(), CLAP_WINDOW_API_X11, false));
+    ASSERT_TRUE(gui->create(host.plugin(), CLAP_WINDOW_API_WIN32, false));
+    open = true;
+    clap_window x11{};
+    x11.api = CLAP_WINDOW_API_X11;
+    x11.x11 = 0x1234;
+    EXPECT_FALSE(gui->set_parent(host.plugin(), &x11));
+}
+
+TEST_F(WindowsEditorTest, SeventyFifthFrameShotOnAHostWindow) {
+    const std::filesystem::path shot = folder.path() / L"shot.png";
+    const WideEnv shotEnv{L"ZEL_SHOT", shot.wstring()};
+    ASSERT_TRUE(openEditor());
+    uint32_t w = 0;
+    uint32_t h = 0;
+    ASSERT_TRUE(gui->get_size(host.plugin(), &w, &h));
+    EXPECT_EQ(w, 1120u);
+    EXPECT_EQ(h, 640u);
+    // The editor's window is a child of the host's.
+    const HWND child = GetWindow(window.get(), GW_CHILD);
+    ASSERT_NE(child, nullptr);
+    RECT client{};
+    GetClientRect(child, &client);
+    EXPECT_EQ(client.right - client.left, 1120);
+    EXPECT_EQ(client.bottom - client.top, 640);
+
+    ASSERT_TRUE(driveUntil(shot)) << "no shot after " << kMostTicks << " timer calls";
+    const std::optional<Image> image = loadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 1120);
+    EXPECT_EQ(image->height, 640);
+    // The same layout points as the Linux editor's shot, at zoom 1.
+    EXPECT_TRUE(hasColour(*image, 600, 400, kBackground));
+    EXPECT_TRUE(hasColour(*image, 8, 300, kBackground));
+    EXPECT_TRUE(hasColour(*image, 1000, 72, kSection));
+    EXPECT_TRUE(hasColour(*image, 300, 414, kSection));
+    EXPECT_TRUE(hasColour(*image, 1100, 414, kSection));
+    EXPECT_TRUE(hasColour(*image, 700, 47, kLine));
+    EXPECT_TRUE(hasColour(*image, 62, 481.25, kAccent, 3));
+    EXPECT_TRUE(hasColour(*image, 146, 481.25, kLine, 3));
+}
+
+TEST_F(WindowsEditorTest, HostDestroyingItsWindowFirstLeavesTheEditorSafe) {
+    ASSERT_TRUE(openEditor());
+    for (int tick = 0; tick < 5; ++tick) {
+        timer->on_timer(host.plugin(), TestHost::kTimerId);
+        HostWindow::pump();
+    }
+    DestroyWindow(window.get()); // takes the editor's child window along
+    for (int tick = 0; tick < 5; ++tick) {
+        host.queueParam(kComplexity, 30.0 + tick);
+        host.flushParams();
+        timer->on_timer(host.plugin(), TestHost::kTimerId);
+        HostWindow::pump();
+    }
+    gui->destroy(host.plugin());
+    open = false;
+    SUCCEED();
+}
+
+} // namespace
+} // namespace zel::test
