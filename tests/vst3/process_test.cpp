@@ -144,6 +144,24 @@ TEST(Vst3Process, BadPointsAreLimitedOrSkipped) {
         << "a point past the block still lands";
 }
 
+// A host that sends more points than the face keeps in one block still ends the block on every parameter's
+// last value.
+TEST(Vst3Process, FloodOfPointsEndsOnTheLastValues) {
+    Vst3Host host(ZEL_VST3_MODULE_PATH);
+    ASSERT_TRUE(host.create()) << host.error();
+    ASSERT_TRUE(host.activate(48000.0, 512));
+    for (int32 i = 0; i < 6000; ++i)
+        host.queueParam(kDepth, (i % 7) / 8.0, i % 512);
+    host.queueParam(kDepth, 0.875, 511);
+    for (int32 i = 0; i < 100; ++i)
+        host.queueParam(kMix, 0.25, i);
+    host.queueParam(kMix, 0.5, 511);
+    host.process(music(512, 48000.0, 0.2));
+    EXPECT_EQ(host.lastResult, kResultOk);
+    EXPECT_DOUBLE_EQ(host.controller->getParamNormalized(kDepth), 0.875);
+    EXPECT_DOUBLE_EQ(host.controller->getParamNormalized(kMix), 0.5);
+}
+
 // Without an activation there is no prepared engine: the input passes and nothing breaks.
 TEST(Vst3Process, ProcessBeforeActivationPassesTheInput) {
     Vst3Host host(ZEL_VST3_MODULE_PATH);
