@@ -368,6 +368,21 @@ TEST_F(ViewTest, EditorResizesThroughTheHostsFrame) {
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
+// A host that ends the plug-in while its editor is open: the window goes with it, and the view's own calls
+// afterwards are harmless.
+TEST_F(ViewTest, TerminateWhileOpenClosesTheEditor) {
+    openEditor();
+    frame.tick(2);
+    ASSERT_EQ(childWindows(), 1u);
+    EXPECT_EQ(host.component->terminate(), kResultOk);
+    EXPECT_EQ(childWindows(), 0u);
+    EXPECT_TRUE(frame.timers.empty());
+    frame.tick(2);
+    EXPECT_EQ(size().getWidth(), 1120);
+    view->removed();
+    EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+}
+
 TEST_F(ViewTest, BadCallsFail) {
     EXPECT_EQ(view->attached(nullptr, kPlatformTypeX11EmbedWindowID), kInvalidArgument);
     EXPECT_EQ(view->attached(parentHandle(), kPlatformTypeHWND), kInvalidArgument);
