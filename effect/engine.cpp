@@ -1,5 +1,6 @@
 #include "effect/engine.h"
 
+#include "effect/float4.h"
 #include "effect/tovrin_params.h"
 
 #include <algorithm>
@@ -10,6 +11,8 @@ namespace orv {
 namespace {
 
 constexpr uint32_t kNoFrame = std::numeric_limits<uint32_t>::max();
+// How far, in frames, a call may start from the frame after the previous one and still continue it.
+constexpr double kJumpToleranceFrames = 1.0;
 
 // A choice parameter's value as its enumeration, limited to the last choice.
 template <class E>
@@ -49,6 +52,14 @@ double beatsPerBar(uint32_t numerator, uint32_t denominator) {
     return beats > 0.0 ? beats : 4.0;
 }
 
+// Every sample of a channel is zero (either sign); a missing channel is not silent. Sound ends the search at
+// its first sample that is not zero.
+bool isSilent(const float* channel, uint32_t frames) {
+    if (channel == nullptr)
+        return false;
+    return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
+}
+
 constexpr double kTableEntries = static_cast<double>(zel::kTableSize);
 
 // The entry for a table position 0 to 2048.
@@ -56,16 +67,15 @@ int32_t tableIndex(double position) {
     return std::min(static_cast<int32_t>(position), static_cast<int32_t>(zel::kTableSize - 1));
 }
 
-// One process call's frame loop works on this copy of the engine's state.
-struct Voice {
-    const float* in[2] = {nullptr, nullptr};
-    float* out[2] = {nullptr, nullptr};
+// Frames whose shape gains are worked out before their output, in a buffer on the stack.
+constexpr uint32_t kGainChunk = 128;
+
+// The shape's part of one process call, on locals: the phase, the pattern, the trigger and the one-pole.
+struct ShapeVoice {
     const float* source[2] = {nullptr, nullptr}; // the trigger's signal
     TriggerFollower follower;
-    MixStage mix;
     double phase = 0.0;
     double step = 0.0;
-    bool triggerOn = false;
     bool advancing = false;
     bool acting = false;
     // Pattern switching.
@@ -80,15 +90,11 @@ struct Voice {
     const float* table = nullptr;
     bool swingOn = false;
     SwingMap swing;
-    // One-poles.
+    // The one-pole. The gain and its target are kept apart: side by side, the compiler carries the pair
+    // through the frame loops as one vector and shuffles it on every frame.
     float gain = 1.0f;
-    float raw = 1.0f;
     float coef = 0.0f;
-    float depth = 1.0f;
-    float depthTarget = 1.0f;
-    float depthCoef = 0.0f;
-    bool settling = false; // depth, mix or delta still moving
-    bool blend = false;    // the dry signal takes part
+    float raw = 1.0f;
 
     void usePattern(size_t p) {
         pattern = p;
@@ -97,80 +103,223 @@ struct Voice {
         if (swingOn)
             swing = swingMaps->get(swingAmount, bank->stepCount(p));
     }
+    // Whether the pending switch happens before frame i reads the table.
+    bool switchDue(uint32_t i) const {
+        return switchPending && (i == switchFrame || (switchAtRoundEnd && phase + step >= 1.0));
+    }
+    void switchNow() {
+        switchPending = false;
+        usePattern(wanted);
+    }
 };
 
-// The per-frame steps below are forced inline, the output steps in two places: only inside one function do
-// the voice's fields live in registers, and the frame loop runs several times faster that way.
+// The output's part of one process call: depth, mix and delta with their one-poles.
+struct OutputVoice {
+    const float* in[2] = {nullptr, nullptr};
+    float* out[2] = {nullptr, nullptr};
+    MixStage mix;
+    float depth = 1.0f;
+    float depthTarget = 1.0f;
+    float depthCoef = 0.0f;
+    bool settling = false; // depth, mix or delta still moving
+    bool blend = false;    // the dry signal takes part
+};
 
-// Everything of frame i up to the table read.
-template <bool kFollow>
-[[gnu::always_inline]] inline float readTable(Voice& v, uint32_t i) {
-    if (kFollow && v.follower.step(v.source[0][i], v.source[1][i])) {
-        v.phase = 0.0;
-        v.advancing = v.acting = true;
-    }
-    if (v.switchPending && (i == v.switchFrame || (v.switchAtRoundEnd && v.phase + v.step >= 1.0))) {
-        v.switchPending = false;
-        v.usePattern(v.wanted);
-    }
-    const double position = v.swingOn ? v.swing.tablePosition(v.phase) : v.phase * kTableEntries;
-    return v.acting ? v.table[tableIndex(position)] : 1.0f;
-}
+// The per-frame steps below are forced inline: only inside one function do the voice's fields live in
+// registers, and the frame loops run several times faster that way.
 
-// Everything of frame i after the shape one-pole. kPlain: depth, mix and delta sit on their targets and the
-// mix is full without delta, for the whole call.
-template <bool kPlain>
-[[gnu::always_inline]] inline void writeOutput(Voice& v, uint32_t i) {
-    if (!kPlain && v.settling) {
-        v.depth = approach(v.depth, v.depthTarget, v.depthCoef);
-        v.mix.smooth();
-        v.settling = v.depth != v.depthTarget || !v.mix.settled();
-        v.blend = v.mix.blends();
-    }
-    const float g = 1.0f - (1.0f - v.gain) * v.depth;
-    v.mix.nextFrame();
-    v.out[0][i] = v.mix.output(0, v.in[0][i], g, !kPlain && v.blend);
-    v.out[1][i] = v.mix.output(1, v.in[1][i], g, !kPlain && v.blend);
-}
-
-[[gnu::always_inline]] inline void advance(Voice& v) {
-    if (!v.advancing)
-        return;
-    v.phase += v.step;
-    if (v.phase >= 1.0) {
-        if (v.triggerOn) {
-            // The round is over: hold its last entries until the next hit.
-            v.phase = 1.0 - v.step;
-            v.advancing = false;
-        } else {
-            v.phase -= 1.0;
-        }
-    }
-}
-
-// All frames of a call. The shape one-pole is `approach` with its landing on the target taken out of the
-// inner loop: the landing check then stays off the chain that carries the gain from frame to frame, which is
-// what bounds the speed of this loop.
-template <bool kFollow, bool kPlain>
-[[gnu::always_inline]] inline void playFrames(Voice& v, uint32_t frames) {
-    uint32_t i = 0;
-    while (i < frames) {
-        for (; i < frames; ++i) {
-            v.raw = readTable<kFollow>(v, i);
-            const float next = v.gain + (v.raw - v.gain) * v.coef;
-            if (std::fabs(v.raw - next) < kSnapDistance)
+// The shape one-pole over the chunk's frames [i, end), `first` being the call frame of the chunk's first.
+// `read(frame, raw)` gives each frame's table value, or false to stop before that frame. The one-pole is
+// `approach` with its landing taken out of the inner loop: the landing check then stays off the chain that
+// carries the gain from frame to frame, which is what bounds the speed of this loop. Returns where it
+// stopped.
+template <class Read>
+[[gnu::always_inline]] inline uint32_t runOnePole(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
+                                                  float* gains, Read read) {
+    float gain = v.gain;
+    float raw = v.raw;
+    const float coef = v.coef;
+    for (;;) {
+        for (; i < end; ++i) {
+            if (!read(first + i, raw)) {
+                v.gain = gain;
+                v.raw = raw;
+                return i;
+            }
+            const float next = gain + (raw - gain) * coef;
+            if (std::fabs(raw - next) < kSnapDistance)
                 break;
-            v.gain = next;
-            writeOutput<kPlain>(v, i);
-            advance(v);
+            gain = next;
+            gains[i] = gain;
         }
-        if (i == frames)
+        if (i == end)
             break;
-        v.gain = v.raw;
-        writeOutput<kPlain>(v, i);
-        advance(v);
+        gain = raw;
+        gains[i] = gain;
         ++i;
     }
+    v.gain = gain;
+    v.raw = raw;
+    return end;
+}
+
+// Trigger on: hits restart the round, which holds its last entries when it ends. The voice's fields are
+// taken into locals: the gain stores cannot alias them, so they stay in registers.
+template <bool kFollow>
+void triggeredGains(ShapeVoice& v, uint32_t first, uint32_t count, float* gains) {
+    TriggerFollower follower = v.follower;
+    const float* source0 = v.source[0];
+    const float* source1 = v.source[1];
+    double phase = v.phase;
+    const double step = v.step;
+    bool advancing = v.advancing;
+    bool acting = v.acting;
+    bool pending = v.switchPending;
+    const uint32_t switchFrame = v.switchFrame;
+    const bool atRoundEnd = v.switchAtRoundEnd;
+    const float* table = v.table;
+    bool swingOn = v.swingOn;
+    SwingMap swing = v.swing;
+    runOnePole(v, first, 0, count, gains, [&](uint32_t f, float& raw) {
+        if (kFollow && follower.step(source0[f], source1[f])) {
+            phase = 0.0;
+            advancing = acting = true;
+        }
+        if (pending && (f == switchFrame || (atRoundEnd && phase + step >= 1.0))) {
+            pending = false;
+            v.switchNow();
+            table = v.table;
+            swingOn = v.swingOn;
+            swing = v.swing;
+        }
+        const double position = swingOn ? swing.tablePosition(phase) : phase * kTableEntries;
+        raw = acting ? table[tableIndex(position)] : 1.0f;
+        if (advancing) {
+            phase += step;
+            if (phase >= 1.0) {
+                phase = 1.0 - step;
+                advancing = false;
+            }
+        }
+        return true;
+    });
+    v.follower = follower;
+    v.phase = phase;
+    v.advancing = advancing;
+    v.acting = acting;
+    v.swing.pair = swing.pair;
+}
+
+// Trigger off, the shape moving: the round wraps. `watch`: stop before a frame that ends the round, where a
+// pending switch happens. Locals as above.
+template <bool kSwing>
+uint32_t movingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end, float* gains, bool watch) {
+    double phase = v.phase;
+    const double step = v.step;
+    const float* table = v.table;
+    SwingMap swing = v.swing;
+    const uint32_t stop = runOnePole(v, first, i, end, gains, [&](uint32_t, float& raw) {
+        double next = phase + step;
+        if (next >= 1.0) {
+            if (watch)
+                return false;
+            next -= 1.0;
+        }
+        raw = table[tableIndex(kSwing ? swing.tablePosition(phase) : phase * kTableEntries)];
+        phase = next;
+        return true;
+    });
+    v.phase = phase;
+    v.swing.pair = swing.pair;
+    return stop;
+}
+
+// Trigger off, the shape at rest: the gain goes to 1 and stays there.
+uint32_t restingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end, float* gains, bool watch) {
+    if (v.gain == 1.0f && !watch) {
+        std::fill(gains + i, gains + end, 1.0f);
+        v.raw = 1.0f;
+        return end;
+    }
+    return runOnePole(v, first, i, end, gains, [&v, watch](uint32_t, float& raw) {
+        if (watch && v.phase + v.step >= 1.0)
+            return false;
+        raw = 1.0f;
+        return true;
+    });
+}
+
+// Trigger off: the chunk in runs that end where a pending switch happens.
+void untriggeredGains(ShapeVoice& v, bool moving, uint32_t first, uint32_t count, float* gains) {
+    uint32_t i = 0;
+    while (i < count) {
+        if (v.switchDue(first + i))
+            v.switchNow();
+        uint32_t end = count;
+        if (v.switchPending && v.switchFrame > first + i && v.switchFrame < first + count)
+            end = v.switchFrame - first;
+        const bool watch = v.switchPending && v.switchAtRoundEnd;
+        if (!moving)
+            i = restingGains(v, first, i, end, gains, watch);
+        else if (v.swingOn)
+            i = movingGains<true>(v, first, i, end, gains, watch);
+        else
+            i = movingGains<false>(v, first, i, end, gains, watch);
+    }
+}
+
+// Frames [k, count) of the chunk at settled depth, mix and delta, four at a time. kBlend: the dry signal
+// takes part. The operations are those of MixStage::output with the dry line's delay of 0, lane by lane.
+template <bool kBlend>
+void settledOutputs(const OutputVoice& o, uint32_t first, uint32_t k, uint32_t count, const float* gains) {
+    static_assert(MixStage::kMaxDryDelay == 0, "the dry signal is the current input sample");
+    const float* in0 = o.in[0] + first;
+    const float* in1 = o.in[1] + first;
+    float* out0 = o.out[0] + first;
+    float* out1 = o.out[1] + first;
+    const Float4 one = splat4(1.0f);
+    const Float4 depth = splat4(o.depth);
+    const Float4 mix = splat4(o.mix.mixNow);
+    const Float4 delta = splat4(o.mix.deltaNow);
+    auto blend4 = [&](Float4 x, Float4 g) { return kBlend ? (x * g - x) * mix + delta * x : x * g; };
+    for (; k + 4 <= count; k += 4) {
+        const Float4 g = one - (one - load4(gains + k)) * depth;
+        store4(out0 + k, blend4(load4(in0 + k), g));
+        store4(out1 + k, blend4(load4(in1 + k), g));
+    }
+    auto blend1 = [&](float x, float g) {
+        return kBlend ? (x * g - x) * o.mix.mixNow + o.mix.deltaNow * x : x * g;
+    };
+    for (; k < count; ++k) {
+        const float g = 1.0f - (1.0f - gains[k]) * o.depth;
+        out0[k] = blend1(in0[k], g);
+        out1[k] = blend1(in1[k], g);
+    }
+}
+
+// The chunk's output. kPlain: depth, mix and delta sit on their targets and the mix is full without delta,
+// for the whole call; otherwise frames go one by one while they settle.
+template <bool kPlain>
+void writeOutputs(OutputVoice& o, uint32_t first, uint32_t count, const float* gains) {
+    uint32_t k = 0;
+    if (!kPlain) {
+        for (; k < count && o.settling; ++k) {
+            o.depth = approach(o.depth, o.depthTarget, o.depthCoef);
+            o.mix.smooth();
+            o.settling = o.depth != o.depthTarget || !o.mix.settled();
+            o.blend = o.mix.blends();
+            const float g = 1.0f - (1.0f - gains[k]) * o.depth;
+            o.mix.nextFrame();
+            o.out[0][first + k] = o.mix.output(0, o.in[0][first + k], g, o.blend);
+            o.out[1][first + k] = o.mix.output(1, o.in[1][first + k], g, o.blend);
+        }
+    }
+    if (k == count)
+        return;
+    if (!kPlain && o.blend)
+        settledOutputs<true>(o, first, k, count, gains);
+    else
+        settledOutputs<false>(o, first, k, count, gains);
 }
 
 } // namespace
@@ -247,7 +396,7 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     const double lastRate = static_cast<double>(kRateBeats.size() - 1);
     const auto rateIndex = static_cast<size_t>(std::clamp(params.paramValue(kRate), 0.0, lastRate));
     s.timing = choice(params, kTiming, Timing::Free);
-    s.trigger = choice(params, kTrigger, TriggerSource::Sidechain);
+    s.trigger = choice(params, kTrigger, TriggerSource::Midi);
     s.switchMode = choice(params, kSwitch, SwitchMode::NextBar);
     s.wanted = patternIndex(params.paramValue(kPattern));
     s.roundBeats = kRateBeats[rateIndex] * timingFactor(s.timing);
@@ -260,23 +409,20 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     s.mix = percent(params, kMix);
     s.delta = deltaGain(params);
     s.thresholdDb = params.paramValue(kThreshold);
+    s.smooth = params.paramValue(kSmooth);
     return s;
 }
 
 const Engine::CallSettings& Engine::callSettings(const zel::ProcessBlock& block) {
-    // Bit patterns, so that -0 and NaN count as the values they are.
-    bool changed = !settingsValid;
-    auto note = [&](size_t slot, double value) {
-        const auto bits = std::bit_cast<uint64_t>(value);
-        changed |= bits != settingsKey[slot];
-        settingsKey[slot] = bits;
-    };
-    for (size_t i = 0; i < kSettingParams.size(); ++i)
-        note(i, params.paramValue(kSettingParams[i]));
-    note(kSettingParams.size(), block.transport.tempo);
-    if (changed) {
+    // The version first: values stored after it was read show as a new version next call.
+    const uint64_t version = params.version();
+    const auto tempo = std::bit_cast<uint64_t>(block.transport.tempo);
+    if (!settingsValid || version != settingsVersion || tempo != settingsTempo) {
+        settingsVersion = version;
+        settingsTempo = tempo;
         settings = readSettings(block);
         settingsValid = true;
+        updateShapeCoef(settings.smooth);
     }
     return settings;
 }
@@ -296,13 +442,29 @@ double Engine::barStartAt(const BarClock& clock, uint32_t frame) const {
     return t.barStartBeats + std::floor((beats - t.barStartBeats) / barBeats) * barBeats;
 }
 
+bool Engine::continuesBarClock(const zel::ProcessBlock& block) const {
+    // Hosts round positions, so a call may start a little off the frame after the last one; a real jump,
+    // loop or restart moves much further.
+    const zel::Transport& last = lastBarClock.transport;
+    const zel::Transport& now = block.transport;
+    const double beatsPerFrame = std::max(last.tempo, now.tempo) / (engineRate * 60.0);
+    const double expected =
+        last.songBeats + static_cast<double>(lastBarClock.frame + 1) * last.tempo / (engineRate * 60.0);
+    return std::fabs(now.songBeats - expected) <= kJumpToleranceFrames * beatsPerFrame;
+}
+
 uint32_t Engine::nextBarFrame(const zel::ProcessBlock& block, bool wanted) {
     // Bars are told apart by their absolute start, so a bar line on the boundary between two calls counts.
+    // After a discontinuity the bar the timeline lands in is the one to leave, unless it lands on its line.
     BarClock clock{block.transport, 0};
     uint32_t found = kNoFrame;
     if (wanted) {
+        if (barSeen && !continuesBarClock(block))
+            barSeen = false;
+        if (!barSeen && block.frames > 0 && barStartAt(clock, 0) == block.transport.songBeats)
+            found = 0;
         double lastBarStart = barSeen ? barStartAt(lastBarClock, lastBarClock.frame) : 0.0;
-        for (uint32_t i = 0; i < block.frames; ++i) {
+        for (uint32_t i = 0; i < block.frames && found == kNoFrame; ++i) {
             const double bar = barStartAt(clock, i);
             if (barSeen && bar != lastBarStart) {
                 found = i;
@@ -334,10 +496,19 @@ Engine::SwitchPlan Engine::planSwitch(const zel::ProcessBlock& block, const Call
     return plan;
 }
 
+void Engine::restartRound() {
+    phase = 0.0;
+    running = triggered = true;
+}
+
 void Engine::process(const zel::ProcessBlock& block) {
+    // The output is the input scaled, with the dry part the same frame's input, so silence in gives silence
+    // out. It is looked for first: in place, the output overwrites the input.
+    static_assert(MixStage::kMaxDryDelay == 0, "a delayed dry line sounds on after the input falls silent");
+    status.silent[0] = isSilent(block.input[0], block.frames);
+    status.silent[1] = isSilent(block.input[1], block.frames);
     bank.takeTables();
     const CallSettings& s = callSettings(block);
-    updateShapeCoef(params.paramValue(kSmooth));
     depthTarget = s.depth;
     trigger.setThreshold(s.thresholdDb);
     mixer.mixTarget = s.mix;
@@ -354,14 +525,17 @@ void Engine::process(const zel::ProcessBlock& block) {
 
     const bool advancing = triggerOn ? running : moving;
     playhead.store(advancing ? phase : -1.0, std::memory_order_relaxed);
+    // The shape's own one-pole is not waited for: it follows a moving shape and picks up from where it was.
+    status.quiet = status.silent[0] && status.silent[1] && depthNow == depthTarget && mixer.settled();
 }
 
 void Engine::runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving) {
-    const bool triggerOn = s.trigger != TriggerSource::Off;
     const bool sidechain = s.trigger == TriggerSource::Sidechain;
+    // Notes restart the round through restartRound; only the audio sources are followed frame by frame.
+    const bool followsAudio = sidechain || s.trigger == TriggerSource::Input;
     const bool follow =
-        triggerOn && (sidechain ? block.sidechain[0] != nullptr && block.sidechain[1] != nullptr
-                                : block.input[0] != nullptr && block.input[1] != nullptr);
+        followsAudio && (sidechain ? block.sidechain[0] != nullptr && block.sidechain[1] != nullptr
+                                   : block.input[0] != nullptr && block.input[1] != nullptr);
     const bool plain = depthNow == depthTarget && mixer.settled() && !mixer.blends();
     if (follow)
         plain ? runVoice<true, true>(block, s, plan, moving) : runVoice<true, false>(block, s, plan, moving);
@@ -375,18 +549,14 @@ void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, Swi
     const bool triggerOn = s.trigger != TriggerSource::Off;
     const bool sidechain = s.trigger == TriggerSource::Sidechain;
     // Locals: the output stores cannot alias them, so the compiler keeps them in registers.
-    Voice v;
-    v.in[0] = block.input[0];
-    v.in[1] = block.input[1];
-    v.out[0] = block.output[0];
-    v.out[1] = block.output[1];
-    v.source[0] = sidechain ? block.sidechain[0] : block.input[0];
-    v.source[1] = sidechain ? block.sidechain[1] : block.input[1];
-    v.follower = trigger;
-    v.mix = mixer;
+    ShapeVoice v;
+    if (kFollow) {
+        v.source[0] = sidechain ? block.sidechain[0] : block.input[0];
+        v.source[1] = sidechain ? block.sidechain[1] : block.input[1];
+        v.follower = trigger;
+    }
     v.phase = phase;
     v.step = s.step;
-    v.triggerOn = triggerOn;
     // Trigger off: the shape advances and acts for the whole call or not at all.
     v.advancing = triggerOn ? running : moving;
     v.acting = triggerOn ? triggered : moving;
@@ -401,16 +571,41 @@ void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, Swi
     v.gain = shapeGain;
     v.raw = shapeRaw;
     v.coef = shapeCoef;
-    v.depth = depthNow;
-    v.depthTarget = depthTarget;
-    v.depthCoef = depthCoef;
-    v.settling = !kPlain && (v.depth != depthTarget || !v.mix.settled());
-    v.blend = !kPlain && v.mix.blends();
 
-    playFrames<kFollow, kPlain>(v, block.frames);
+    OutputVoice o;
+    o.in[0] = block.input[0];
+    o.in[1] = block.input[1];
+    o.out[0] = block.output[0];
+    o.out[1] = block.output[1];
+    o.depth = depthNow;
+    if (!kPlain) {
+        o.mix = mixer;
+        o.depthTarget = depthTarget;
+        o.depthCoef = depthCoef;
+        o.settling = o.depth != depthTarget || !o.mix.settled();
+        o.blend = o.mix.blends();
+    }
 
-    trigger = v.follower;
-    mixer = v.mix;
+    std::array<float, kGainChunk> gains;
+    for (uint32_t first = 0; first < block.frames; first += kGainChunk) {
+        const uint32_t count = std::min(kGainChunk, block.frames - first);
+        if (triggerOn)
+            triggeredGains<kFollow>(v, first, count, gains.data());
+        else
+            untriggeredGains(v, moving, first, count, gains.data());
+        writeOutputs<kPlain>(o, first, count, gains.data());
+    }
+
+    if (kFollow)
+        trigger = v.follower;
+    if (!kPlain) {
+        mixer = o.mix;
+        depthNow = o.depth;
+    }
+    // The dry lines hold the last input, as frame-by-frame output would have left them.
+    if (block.frames > 0)
+        for (size_t c = 0; c < 2; ++c)
+            mixer.dryLines[c][mixer.writeIndex] = block.input[c][block.frames - 1];
     phase = v.phase;
     if (triggerOn) {
         running = v.advancing;
@@ -419,7 +614,6 @@ void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, Swi
     currentPattern = v.pattern;
     shapeGain = v.gain;
     shapeRaw = v.raw;
-    depthNow = v.depth;
 }
 
 } // namespace orv

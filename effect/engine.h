@@ -29,7 +29,7 @@ inline constexpr float kSnapDistance = 0.0001f;
 inline constexpr double kSwingShareRange = 0.25;
 
 enum class Timing : int { Straight = 0, Triplet = 1, Dotted = 2, Free = 3 };
-enum class TriggerSource : int { Off = 0, Input = 1, Sidechain = 2 };
+enum class TriggerSource : int { Off = 0, Input = 1, Sidechain = 2, Midi = 3 };
 enum class SwitchMode : int { Now = 0, NextBar = 1 };
 
 // 1 - exp(-1000 / (sampleRate × ms)): the coefficient of a one-pole with that time constant.
@@ -128,6 +128,10 @@ public:
     // Audio thread.
     void reset();
     void process(const zel::ProcessBlock& block);
+    // Starts the round again from the next frame processed, as a hit on the input does. Audio thread.
+    void restartRound();
+    // What the last process call found of its output. Audio thread.
+    const zel::OutputStatus& outputStatus() const { return status; }
 
     // The round's position at the end of the last process call, -1 while the shape does not move. Any thread.
     double playheadPhase() const { return playhead.load(std::memory_order_relaxed); }
@@ -153,6 +157,7 @@ private:
         float mix = 1.0f;
         float delta = 1.0f; // 0 when delta is on
         double thresholdDb = 0.0;
+        double smooth = 0.0; // percent
     };
     // Where a call may change patterns: at a frame, or at the end of a round.
     struct SwitchPlan {
@@ -161,10 +166,6 @@ private:
         bool atRoundEnd = false; // switch when the next step ends the round
     };
 
-    // The inputs the call settings are worked out from: the parameters below and the tempo.
-    static constexpr std::array<uint32_t, 11> kSettingParams{
-        kRate, kTiming, kTrigger, kSwitch, kPattern, kSpeed, kSwing, kDepth, kMix, kDelta, kThreshold};
-    using SettingsKey = std::array<uint64_t, kSettingParams.size() + 1>;
     // Where a bar-line search stopped: the last frame of the previous call, kept unevaluated because most
     // calls never ask for its bar.
     struct BarClock {
@@ -172,13 +173,15 @@ private:
         uint32_t frame = 0;
     };
 
-    // The settings for this call; recomputed only when one of their inputs changed.
+    // The settings for this call; recomputed only when a parameter was stored or the tempo changed since.
     const CallSettings& callSettings(const zel::ProcessBlock& block);
     CallSettings readSettings(const zel::ProcessBlock& block) const;
     double barStartAt(const BarClock& clock, uint32_t frame) const;
     void updateShapeCoef(double smooth);
     SwitchPlan planSwitch(const zel::ProcessBlock& block, const CallSettings& s);
     uint32_t nextBarFrame(const zel::ProcessBlock& block, bool wanted);
+    // Whether the call starts where the last one searched for bar lines left off.
+    bool continuesBarClock(const zel::ProcessBlock& block) const;
     void runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving);
     // The frame loop, for whether the trigger follower runs and whether depth, mix and delta are at rest.
     template <bool kFollow, bool kPlain>
@@ -197,7 +200,8 @@ private:
     // The previous frame, while the host played in Next Bar mode: its bar is the one a bar line leaves.
     BarClock lastBarClock;
     bool barSeen = false;
-    SettingsKey settingsKey{};
+    uint64_t settingsVersion = 0; // the parameter store's version the settings were read at
+    uint64_t settingsTempo = 0;   // the tempo's bit pattern, so that any change counts
     bool settingsValid = false;
     CallSettings settings;
     SwingMapCache swingMaps;
@@ -209,6 +213,7 @@ private:
     float depthNow = 1.0f;
     float depthTarget = 1.0f;
     MixStage mixer;
+    zel::OutputStatus status;
     std::atomic<double> playhead{-1.0};
 };
 

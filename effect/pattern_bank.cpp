@@ -33,12 +33,16 @@ PatternBank::PatternBank() {
         publishPattern(p);
         takeTable(p);
     }
+    freshPatterns.store(0, std::memory_order_relaxed);
 }
 
 void PatternBank::publishPattern(size_t pattern) {
     TableSlots& s = slots[pattern];
     shapes[pattern].render(s.writeTable());
     s.publish(shapes[pattern].stepCount);
+    // After the publication: a reader that sees the bit finds the slot fresh, and one that took the bit
+    // before it was set sees it on its next call.
+    freshPatterns.fetch_or(uint32_t{1} << pattern, std::memory_order_release);
 }
 
 void PatternBank::publishCurrent(const zel::ParamValues& params) {
@@ -69,8 +73,12 @@ void PatternBank::applyStateTexts(const std::vector<zel::TextEntry>& texts) {
 }
 
 void PatternBank::takeTables() {
+    if (freshPatterns.load(std::memory_order_relaxed) == 0)
+        return;
+    const uint32_t fresh = freshPatterns.exchange(0, std::memory_order_acquire);
     for (size_t p = 0; p < kPatternCount; ++p)
-        takeTable(p);
+        if ((fresh >> p) & 1u)
+            takeTable(p);
 }
 
 void PatternBank::takeTable(size_t pattern) {

@@ -6,6 +6,7 @@
 #include "shape/shape.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -48,7 +49,7 @@ public:
     void applyStateTexts(const std::vector<zel::TextEntry>& texts);
 
     // ---- Audio thread.
-    // Takes every freshly published table: at most eight loads and eight exchanges, never a wait or a copy.
+    // Takes every freshly published table: one load when nothing is new, never a wait or a copy.
     void takeTables();
     const float* table(size_t pattern) const { return currentTable[pattern]; }
     uint64_t stepCount(size_t pattern) const { return tableStepCount[pattern]; }
@@ -60,6 +61,8 @@ private:
     std::array<TableSlots, kPatternCount> slots{};
     std::array<const float*, kPatternCount> currentTable{};
     std::array<uint64_t, kPatternCount> tableStepCount{};
+    // One bit per pattern, set after its slot was published; the audio thread clears the bits it takes.
+    std::atomic<uint32_t> freshPatterns{0};
 };
 
 } // namespace orv

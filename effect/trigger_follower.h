@@ -9,6 +9,9 @@ namespace orv {
 inline constexpr double kTriggerReleaseMs = 10.0;
 inline constexpr double kTriggerAverageMs = 40.0;
 inline constexpr double kTriggerHoldMs = 60.0;
+// No audio comes near this (+48 dBFS); louder samples, infinities included, count as this loud, so that one
+// damaged sample can neither overflow the averages nor keep the level up for long after it.
+inline constexpr float kTriggerPeakLimit = 256.0f;
 
 // Finds hits on a stereo signal: a peak follower with instant attack and a fast release, compared with a
 // fixed threshold and with its own slower running average, with a hold-off after each hit. A steady tone
@@ -29,7 +32,9 @@ struct TriggerFollower final {
 
     // One frame of the source; true on a hit.
     bool step(float left, float right) {
-        const float peak = std::max(std::fabs(left), std::fabs(right));
+        // Held to the limit, infinities included. A NaN stays NaN, and std::max below keeps the level then: a
+        // frame with a NaN counts as no peak.
+        const float peak = std::min(std::max(std::fabs(left), std::fabs(right)), kTriggerPeakLimit);
         level = std::max(level * releaseCoef, peak);
         const bool hit = hold == 0 && level >= thresholdGain && level >= 2.0f * average;
         average += (1.0f - averageCoef) * (level - average);

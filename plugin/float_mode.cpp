@@ -13,11 +13,15 @@ constexpr uint32_t kDenormalsAreZero = 0x0040;
 } // namespace
 
 ScopedFlushDenormals::ScopedFlushDenormals() noexcept : saved(_mm_getcsr()) {
-    _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero);
+    const uint32_t wanted = saved | kFlushToZero | kDenormalsAreZero;
+    changed = wanted != saved;
+    if (changed)
+        _mm_setcsr(wanted);
 }
 
 ScopedFlushDenormals::~ScopedFlushDenormals() {
-    _mm_setcsr(saved);
+    if (changed)
+        _mm_setcsr(saved);
 }
 
 bool flushingDenormals() noexcept {

@@ -258,6 +258,7 @@ bool ParamValues::setParamValue(uint32_t id, double x) {
         return false;
     const size_t slot = static_cast<size_t>(index);
     values[slot].store(table[slot].clampValue(x), std::memory_order_relaxed);
+    stores.fetch_add(1, std::memory_order_release);
     return true;
 }
 

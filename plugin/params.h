@@ -73,12 +73,17 @@ public:
     // Stores the clamped value. False, with nothing changed, for an unknown id or a value that is not a
     // number.
     bool setParamValue(uint32_t id, double x);
+    // Any thread: counts the stores so far. A reader that saw a count, and then the values, sees a new count
+    // after any later store (acquire pairs with the store's release), so one load tells it whether to read
+    // the values again.
+    uint64_t version() const { return stores.load(std::memory_order_acquire); }
 
 private:
     double searchedValue(uint32_t id) const;
 
     std::span<const ParamDescriptor> table;
     std::unique_ptr<std::atomic<double>[]> values;
+    std::atomic<uint64_t> stores{0};
 };
 
 // One editor change waiting to be reported to the host.

@@ -45,6 +45,18 @@ void FramebufferSlot::unbind() {
     nvgluBindFramebuffer(nullptr);
 }
 
+void FramebufferSlot::copyToBound() const {
+    if (framebuffer == nullptr) {
+        return;
+    }
+    GLint reading = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &reading);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer->fbo);
+    glBlitFramebuffer(0, 0, pixelWidth, pixelHeight, 0, 0, pixelWidth, pixelHeight, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(reading));
+}
+
 int FramebufferSlot::image() const {
     return framebuffer != nullptr ? framebuffer->image : 0;
 }

@@ -20,6 +20,9 @@ public:
     void bind() const;
     // Binds the framebuffer that was bound when the first bind of the process happened (the window's).
     static void unbind();
+    // Copies its pixels, unscaled, to the bottom left of the framebuffer bound for drawing; at once, not in
+    // the NanoVG frame. Nothing without a framebuffer.
+    void copyToBound() const;
     // The NanoVG image of the framebuffer, 0 when there is none.
     int image() const;
     // Deletes the GL framebuffer; the slot stays, empty. Needs the context it was made with to be current.

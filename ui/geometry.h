@@ -16,6 +16,11 @@ struct Rect {
 
     // Half-open: the left and top edges belong to the rectangle, the right and bottom edges do not.
     bool contains(Point p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+    // Whether the two overlap or come closer than `margin` (for what is drawn just outside).
+    bool intersects(const Rect& o, float margin = 0.0f) const {
+        return x < o.x + o.w + margin && o.x < x + w + margin && y < o.y + o.h + margin &&
+               o.y < y + h + margin;
+    }
     float right() const { return x + w; }
     float bottom() const { return y + h; }
 };

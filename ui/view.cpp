@@ -12,6 +12,8 @@ namespace {
 // A dragged payload shows as a lit key just above and right of the pointer, its label padded on both sides.
 constexpr float kPayloadPadding = 24.0f;
 constexpr float kPayloadOffset = 8.0f;
+// Widgets closer than this to a live widget count as over it: antialiased edges reach a little outside.
+constexpr float kLiveMargin = 1.0f;
 
 } // namespace
 
@@ -35,6 +37,7 @@ void View::reset(EditorSize newSize) {
     widgets.clear();
     size = newSize;
     nextFramebuffer = 0;
+    staticValid = false;
 }
 
 Widget* View::add(std::unique_ptr<Widget> widget) {
@@ -53,6 +56,8 @@ void View::releaseFramebuffers() {
     for (auto& slot : framebuffers) {
         slot->release();
     }
+    staticLayer.release();
+    staticValid = false;
 }
 
 void View::prepare(NVGcontext* ctx, float scale, double dt) {
@@ -61,16 +66,85 @@ void View::prepare(NVGcontext* ctx, float scale, double dt) {
     }
 }
 
-void View::draw(NVGcontext* ctx, double dt) {
+// A widget is live when it changes by itself or under the pointer, or when it lies over a live widget drawn
+// before it: drawn live, it stays on top of what it covered.
+void View::findLiveWidgets(std::vector<char>& live) const {
+    live.assign(widgets.size(), 0);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        const Widget& w = *widgets[i];
+        bool isLive = w.animating() || w.drawsLive() || w.hovered || w.pressed || w.dropTarget ||
+                      w.fileTarget || w.editing != nullptr;
+        for (size_t j = 0; j < i && !isLive; ++j) {
+            isLive = live[j] != 0 && widgets[j]->bounds.intersects(w.bounds, kLiveMargin);
+        }
+        live[i] = isLive ? 1 : 0;
+    }
+}
+
+void View::prepareStaticLayer(NVGcontext* ctx, int w, int h, float scale) {
+    std::vector<char> live;
+    findLiveWidgets(live);
+    const bool sameSize = staticLayer.width() == w && staticLayer.height() == h && staticScale == scale;
+    if (staticValid && sameSize && live == liveWidgets) {
+        return;
+    }
+    liveWidgets = std::move(live);
+    staticValid = false;
+    if (!staticLayer.ensure(ctx, w, h)) {
+        return;
+    }
+    staticScale = scale;
+    staticLayer.bind();
+    nvgBeginFrame(ctx, size.w, size.h, scale);
+    drawBackground(ctx);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        if (liveWidgets[i] == 0) {
+            nvgSave(ctx);
+            widgets[i]->draw(ctx);
+            nvgRestore(ctx);
+        }
+    }
+    nvgEndFrame(ctx);
+    FramebufferSlot::unbind();
+    staticValid = true;
+}
+
+// A live widget with plain strokes goes through the plain context in a NanoVG frame of its own: the frame's
+// context draws what it has so far, the plain one the widget, and the frame goes on after it.
+void View::drawWidget(NVGcontext* ctx, Widget& widget, bool live) const {
+    if (!live || plainContext == nullptr || !widget.plainStrokes()) {
+        nvgSave(ctx);
+        widget.draw(ctx);
+        nvgRestore(ctx);
+        return;
+    }
+    nvgEndFrame(ctx);
+    nvgBeginFrame(plainContext, size.w, size.h, staticScale);
+    widget.draw(plainContext);
+    nvgEndFrame(plainContext);
+    nvgBeginFrame(ctx, size.w, size.h, staticScale);
+}
+
+void View::drawBackground(NVGcontext* ctx) const {
     nvgBeginPath(ctx);
     nvgRect(ctx, 0.0f, 0.0f, size.w, size.h);
     nvgFillColor(ctx, colours::kBackground);
     nvgFill(ctx);
-    for (auto& widget : widgets) {
-        widget->tick(dt);
-        nvgSave(ctx);
-        widget->draw(ctx);
-        nvgRestore(ctx);
+}
+
+void View::draw(NVGcontext* ctx, double dt) {
+    const bool layered = staticValid && liveWidgets.size() == widgets.size();
+    if (layered) {
+        staticLayer.copyToBound();
+    } else {
+        drawBackground(ctx);
+    }
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        widgets[i]->tick(dt);
+        if (layered && liveWidgets[i] == 0) {
+            continue;
+        }
+        drawWidget(ctx, *widgets[i], layered);
     }
     if (payload) {
         drawPayload(ctx);
@@ -135,6 +209,7 @@ Widget* View::keyWidget() const {
 }
 
 void View::mouseDown(Point p, bool fine, bool doubleClick) {
+    invalidateStatic();
     if (editWidget != nullptr) {
         if (widgetAt(p) == editWidget && editWidget->editsTextAt(p)) {
             return;
@@ -187,6 +262,8 @@ void View::mouseMove(Point p, bool fine) {
         return;
     }
     if (pressedWidget != nullptr) {
+        // A drag may change anything on screen.
+        invalidateStatic();
         pressedWidget->mouseDrag(p, fine);
         std::optional<DragPayload> offered = pressedWidget->dragPayload();
         if (!offered) {
@@ -218,6 +295,7 @@ void View::mouseUp() {
 }
 
 void View::endPress() {
+    invalidateStatic();
     if (payload && payloadWidget != nullptr) {
         payloadWidget->dropPayload(*payload);
     }
@@ -232,6 +310,7 @@ void View::endPress() {
 }
 
 void View::wheel(Point p, float delta, bool fine) {
+    invalidateStatic();
     if (menu || helpMode) {
         return;
     }
@@ -277,6 +356,7 @@ void View::setFileWidget(Widget* widget) {
 }
 
 void View::key(KeyCommand command) {
+    invalidateStatic();
     if (editWidget != nullptr) {
         switch (command) {
         case KeyCommand::Commit:
@@ -309,6 +389,7 @@ void View::erase() {
 }
 
 void View::typeText(std::string_view text) {
+    invalidateStatic();
     if (editWidget == nullptr) {
         return;
     }
@@ -343,6 +424,7 @@ void View::beginTextEdit(Widget& widget) {
 }
 
 void View::endTextEdit(bool commit) {
+    invalidateStatic();
     if (editWidget == nullptr) {
         return;
     }
@@ -362,6 +444,7 @@ void View::openMenu(std::vector<MenuItem> items, Point p) {
 }
 
 void View::closeHelp() {
+    invalidateStatic();
     helpMode = false;
     helpTarget = nullptr;
 }
@@ -388,6 +471,7 @@ bool View::fileDragOver(Point p, std::span<const std::string> files) {
 }
 
 bool View::fileDrop(Point p, std::span<const std::string> files) {
+    invalidateStatic();
     Widget* target = fileTargetAt(p, files);
     setFileWidget(nullptr);
     if (target == nullptr) {

@@ -44,7 +44,19 @@ public:
     void releaseFramebuffers();
 
     void prepare(NVGcontext* ctx, float scale, double dt);
+    // After prepare, outside any NanoVG frame: draws what does not move (the background and every widget
+    // that is not drawn live) into an offscreen framebuffer of w by h device pixels, when that picture is
+    // out of date or the live widgets changed. Without a framebuffer, draw draws everything.
+    void prepareStaticLayer(NVGcontext* ctx, int w, int h, float scale);
+    // The static layer is copied at once into the bound framebuffer, before NanoVG draws the rest of the
+    // frame at its end: the caller clears before this.
     void draw(NVGcontext* ctx, double dt);
+    // Something a widget not drawn live shows has changed: the static layer is drawn again before the next
+    // frame.
+    void invalidateStatic() { staticValid = false; }
+    // Whether the widget at this place in the list is drawn every frame rather than kept in the static
+    // layer (as of the last prepareStaticLayer).
+    bool drawnLive(size_t index) const { return index < liveWidgets.size() && liveWidgets[index] != 0; }
     bool anyAnimating() const;
 
     Widget* widgetAt(Point p) const;
@@ -67,13 +79,19 @@ public:
     bool textEditRunning() const { return editWidget != nullptr; }
 
     void openMenu(std::vector<MenuItem> items, Point p);
-    void closeMenu() { menu.reset(); }
+    void closeMenu() {
+        menu.reset();
+        invalidateStatic();
+    }
     void closeHelp();
 
     bool fileDragOver(Point p, std::span<const std::string> files);
     bool fileDrop(Point p, std::span<const std::string> files);
 
     EditorSize size;
+    // A context on the same GL context whose strokes skip the stencil pass, for widgets with plain
+    // strokes drawn live; null: every widget is drawn through the frame's context. Set by the window.
+    NVGcontext* plainContext = nullptr;
     std::vector<std::unique_ptr<Widget>> widgets;
     std::vector<std::unique_ptr<FramebufferSlot>> framebuffers;
     uint64_t nextFramebuffer = 0;
@@ -102,6 +120,15 @@ private:
     void typeByte(char c);
     void erase();
     void drawPayload(NVGcontext* ctx) const;
+    void drawBackground(NVGcontext* ctx) const;
+    void drawWidget(NVGcontext* ctx, Widget& widget, bool live) const;
+    void findLiveWidgets(std::vector<char>& live) const;
+
+    // The static layer and what it was drawn for.
+    FramebufferSlot staticLayer;
+    std::vector<char> liveWidgets; // per widget: drawn every frame, not in the layer
+    float staticScale = 0.0f;      // also the frame's scale
+    bool staticValid = false;
 };
 
 } // namespace zel::ui

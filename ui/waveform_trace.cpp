@@ -3,6 +3,7 @@
 #include "ui/draw.h"
 #include "ui/theme.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -105,32 +106,70 @@ TraceColumn WaveformTrace::pixelColumn(std::size_t j, std::size_t n) const {
     return result;
 }
 
-// One vertex per pixel column: along the top edge through the highs, back along the bottom through the lows.
-void WaveformTrace::bandPath(NVGcontext* ctx, Rect area) const {
-    const std::size_t n = static_cast<std::size_t>(std::max(area.w, 0.0f)) + 1;
-    const float half = area.h / 2.0f;
-    const float mid = area.y + half;
-    auto level = [&](float value) { return mid - std::clamp(value, -1.0f, 1.0f) * half; };
+// The vertices from `first` up to `last`, one per pixel column: along the top edge through the highs, back
+// along the bottom through the lows.
+void WaveformTrace::bandOutline(NVGcontext* ctx, Rect area, VertexRange range) const {
+    const std::size_t n = bandVertices(area);
     nvgBeginPath(ctx);
-    for (std::size_t j = 0; j < n; ++j) {
+    for (std::size_t j = range.first; j < range.last; ++j) {
         const float x = area.x + static_cast<float>(j);
-        const float y = level(pixelColumn(j, n).max);
-        if (j == 0) {
+        const float y = bandLevel(area, pixelColumn(j, n).max);
+        if (j == range.first) {
             nvgMoveTo(ctx, x, y);
         } else {
             nvgLineTo(ctx, x, y);
         }
     }
-    for (std::size_t j = n; j-- > 0;) {
-        nvgLineTo(ctx, area.x + static_cast<float>(j), level(pixelColumn(j, n).min));
+    for (std::size_t j = range.last; j-- > range.first;) {
+        nvgLineTo(ctx, area.x + static_cast<float>(j), bandLevel(area, pixelColumn(j, n).min));
     }
     nvgClosePath(ctx);
 }
 
-void WaveformTrace::drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float glow) const {
-    bandPath(ctx, area);
+// One rectangle per pixel column, from its high to its low, under the outline. A concave outline would be
+// filled through a fan whose triangles cover the stage many times over; the rectangles cover the band once.
+// They meet edge to edge, so they go without antialiased fringes, which would overlap and show seams; the
+// outline draws the edges.
+void WaveformTrace::bandColumns(NVGcontext* ctx, Rect area, VertexRange range) const {
+    const std::size_t n = bandVertices(area);
+    nvgBeginPath(ctx);
+    for (std::size_t j = range.first; j + 1 < range.last; ++j) {
+        const TraceColumn c = pixelColumn(j, n);
+        const float top = bandLevel(area, c.max);
+        const float bottom = bandLevel(area, c.min);
+        if (bottom > top) {
+            nvgRect(ctx, area.x + static_cast<float>(j), top, 1.0f, bottom - top);
+        }
+    }
+}
+
+std::size_t WaveformTrace::bandVertices(Rect area) {
+    return static_cast<std::size_t>(std::max(area.w, 0.0f)) + 1;
+}
+
+float WaveformTrace::bandLevel(Rect area, float value) {
+    const float half = area.h / 2.0f;
+    return area.y + half - std::clamp(value, -1.0f, 1.0f) * half;
+}
+
+// The vertices whose columns reach into the span from x0 to x1, with one more on each side so the outline
+// runs on past the span's edges.
+WaveformTrace::VertexRange WaveformTrace::verticesWithin(Rect area, float x0, float x1) {
+    const auto n = static_cast<float>(bandVertices(area));
+    const float first = std::clamp(std::floor(x0 - area.x) - 1.0f, 0.0f, n);
+    const float last = std::clamp(std::ceil(x1 - area.x) + 2.0f, first, n);
+    return {static_cast<std::size_t>(first), static_cast<std::size_t>(last)};
+}
+
+void WaveformTrace::drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float glow, float x0,
+                             float x1) const {
+    const VertexRange range = verticesWithin(area, x0, x1);
+    bandColumns(ctx, area, range);
+    nvgShapeAntiAlias(ctx, 0);
     nvgFillColor(ctx, withAlpha(colour, kBandFillAlpha));
     nvgFill(ctx);
+    nvgShapeAntiAlias(ctx, 1);
+    bandOutline(ctx, area, range);
     nvgStrokeColor(ctx, withAlpha(colour, litAlpha(glow)));
     nvgStrokeWidth(ctx, 1.0f);
     nvgStroke(ctx);
@@ -158,17 +197,18 @@ void WaveformTrace::draw(NVGcontext* ctx, Rect area, float glow) {
         return;
     }
     if (!locked) {
-        drawBand(ctx, area, accentColour(), glow);
+        drawBand(ctx, area, accentColour(), glow, area.x, area.right());
         return;
     }
+    // Each side draws only the columns it shows.
     const float e = area.x + static_cast<float>(position) * area.w;
     nvgSave(ctx);
     nvgIntersectScissor(ctx, area.x, area.y, e - area.x, area.h);
-    drawBand(ctx, area, highlightColour(), glow);
+    drawBand(ctx, area, highlightColour(), glow, area.x, e);
     nvgRestore(ctx);
     nvgSave(ctx);
     nvgIntersectScissor(ctx, e, area.y, area.right() - e, area.h);
-    drawBand(ctx, area, accentColour(), glow);
+    drawBand(ctx, area, accentColour(), glow, e, area.right());
     nvgRestore(ctx);
     drawPlayhead(ctx, area, glow);
 }

@@ -69,8 +69,18 @@ public:
 private:
     void clearPicture();
     void fillBehind(uint64_t column, TraceColumn value);
-    void bandPath(NVGcontext* ctx, Rect area) const;
-    void drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float glow) const;
+    // Band vertices first..last-1, one per pixel column.
+    struct VertexRange {
+        std::size_t first = 0;
+        std::size_t last = 0;
+    };
+    void bandOutline(NVGcontext* ctx, Rect area, VertexRange range) const;
+    void bandColumns(NVGcontext* ctx, Rect area, VertexRange range) const;
+    static std::size_t bandVertices(Rect area);
+    static float bandLevel(Rect area, float value);
+    static VertexRange verticesWithin(Rect area, float x0, float x1);
+    // The band where it lies between x0 and x1.
+    void drawBand(NVGcontext* ctx, Rect area, NVGcolor colour, float glow, float x0, float x1) const;
     void drawPlayhead(NVGcontext* ctx, Rect area, float glow) const;
 
     const orv::DisplayCapture& capture;

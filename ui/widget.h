@@ -58,6 +58,12 @@ public:
     virtual void tick(double) {}
     // The widget changes by itself and wants frames.
     virtual bool animating() const { return false; }
+    // The widget shows something that moves on every frame that is drawn (a playhead), so the View draws it
+    // each frame rather than keeping its picture.
+    virtual bool drawsLive() const { return false; }
+    // None of its strokes crosses or retraces itself, so it looks the same drawn without the stencil pass
+    // that keeps such strokes from blending twice, and the View draws it that cheaper way when it can.
+    virtual bool plainStrokes() const { return false; }
     virtual bool hitTestable() const { return true; }
     // The parameter a right click here is about.
     virtual std::optional<uint32_t> paramId() const { return std::nullopt; }

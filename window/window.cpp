@@ -61,6 +61,25 @@ std::optional<KeyCommand> keyCommand(uint32_t key) {
     }
 }
 
+// Input that may change what any widget shows (undo, a paste, a click, the focus). A plain pointer move
+// changes only the widget under the pointer, which the View draws live.
+bool changesWhatIsShown(PuglEventType type) {
+    switch (type) {
+    case PUGL_FOCUS_OUT:
+    case PUGL_KEY_PRESS:
+    case PUGL_TEXT:
+    case PUGL_POINTER_IN:
+    case PUGL_POINTER_OUT:
+    case PUGL_BUTTON_PRESS:
+    case PUGL_BUTTON_RELEASE:
+    case PUGL_DATA:
+    case PUGL_SCROLL:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void setContextHints(PuglView* view) {
     puglSetViewHint(view, PUGL_RESIZABLE, PUGL_FALSE);
     puglSetViewHint(view, PUGL_DOUBLE_BUFFER, PUGL_TRUE);
@@ -314,9 +333,24 @@ bool Window::frameWanted() const {
     return paramsChanged();
 }
 
+// What widgets show besides parameters and input; a change draws the static layer again.
+bool Window::shownStateChanged() {
+    const DisplaySettings& d = plugin.display;
+    const bool changed = plugin.presetName != shownPreset || plugin.abFlag != shownAB ||
+                         plugin.theme != shownTheme || d.glow != shownDisplay.glow ||
+                         d.trails != shownDisplay.trails || d.frozen != shownDisplay.frozen;
+    shownPreset = plugin.presetName;
+    shownAB = plugin.abFlag;
+    shownTheme = plugin.theme;
+    shownDisplay = d;
+    return changed;
+}
+
 void Window::drawFrame() {
     redisplayPosted = false;
     dirty = false;
+    if (shownStateChanged() || paramsChanged())
+        view.invalidateStatic();
     const auto table = plugin.paramTable();
     for (size_t i = 0; i < table.size(); ++i)
         paramSnapshot[i] = plugin.paramValue(table[i].id);
@@ -329,12 +363,14 @@ void Window::drawFrame() {
 
     if (vg != nullptr && !logoDone)
         logoStep();
-    if (vg != nullptr)
-        view.prepare(vg, static_cast<float>(scale), dt);
-
     int w = 0;
     int h = 0;
     pixelSize(w, h);
+    if (vg != nullptr) {
+        view.prepare(vg, static_cast<float>(scale), dt);
+        view.prepareStaticLayer(vg, w, h, static_cast<float>(scale));
+    }
+
     glViewport(0, 0, w, h);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClearStencil(0);
@@ -399,12 +435,20 @@ void Window::realizeContext() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
     glLargestSide = std::min({viewport[0], viewport[1], texture});
     vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
-    if (vg != nullptr)
-        registerFonts(vg);
+    if (vg == nullptr)
+        return;
+    registerFonts(vg);
+    // Without fonts: the widgets drawn through it draw lines and shapes only.
+    vgPlain = nvgCreateGL3(NVG_ANTIALIAS);
+    view.plainContext = vgPlain;
 }
 
 void Window::unrealizeContext() {
     view.releaseFramebuffers();
+    view.plainContext = nullptr;
+    if (vgPlain != nullptr)
+        nvgDeleteGL3(vgPlain);
+    vgPlain = nullptr;
     if (vg != nullptr)
         nvgDeleteGL3(vg);
     vg = nullptr;
@@ -420,6 +464,8 @@ PuglStatus Window::onEvent(PuglView* puglView, const PuglEvent* event) {
 }
 
 void Window::handleEvent(const PuglEvent& event) {
+    if (changesWhatIsShown(event.type))
+        view.invalidateStatic();
     switch (event.type) {
     case PUGL_CREATE:
         realizeContext();

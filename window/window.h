@@ -1,5 +1,7 @@
 #pragma once
 #include "plugin/editor.h"
+#include "plugin/plugin_types.h"
+#include "plugin/theme.h"
 #include "presets/widgets/browser_state.h"
 #include "ui/geometry.h"
 #include "ui/view.h"
@@ -57,6 +59,7 @@ private:
     void buildWidgets();
     bool frameWanted() const;
     bool paramsChanged() const;
+    bool shownStateChanged();
     void drawFrame();
     void countFrame(double now);
     void pace(double drawStart);
@@ -96,10 +99,16 @@ private:
     PuglWorld* puglWorld = nullptr;
     PuglView* puglView = nullptr;
     NVGcontext* vg = nullptr;
+    NVGcontext* vgPlain = nullptr; // strokes without the stencil pass, for the widgets that allow it
     bool realized = false;
     int glLargestSide = 0; // device pixels per side the GL implementation draws; 0 until the context is made
     bool dirty = true;
     std::vector<double> paramSnapshot;
+    // What the static layer was last drawn with, besides the parameters.
+    std::string shownPreset;
+    bool shownAB = false;
+    const Theme* shownTheme = nullptr;
+    DisplaySettings shownDisplay;
     int32_t builtRevision = 0;
     double lastFrameTime = 0.0;
     double secondStart = 0.0;

@@ -210,6 +210,14 @@ void ShapeEditor::hover(Point p) {
     hoverPoint = p;
 }
 
+bool ShapeEditor::drawsLive() const {
+    return shapeHost.playhead() >= 0.0;
+}
+
+bool ShapeEditor::plainStrokes() const {
+    return shape().kind == ShapeKind::Curve;
+}
+
 void ShapeEditor::draw(NVGcontext* ctx) {
     nvgSave(ctx);
     nvgScissor(ctx, bounds.x, bounds.y, bounds.w, bounds.h);

@@ -19,6 +19,10 @@ public:
     ShapeEditor(Rect bounds, ShapeHost host, const DisplaySettings& display);
 
     void draw(NVGcontext* ctx) override;
+    // While the playhead shows.
+    bool drawsLive() const override;
+    // A curve's line runs left to right and never doubles back; a staircase turns corners.
+    bool plainStrokes() const override;
     std::optional<Help> help() const override;
     void mouseDown(Point p, bool fine) override;
     void mouseDrag(Point p, bool fine) override;

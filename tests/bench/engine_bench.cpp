@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -38,6 +39,9 @@ struct EngineCase {
     double trigger;
     double swing;
     const char* shape = nullptr; // null: the default pump curve
+    double depth = 100.0;
+    double mix = 100.0;
+    double delta = 0.0;
 };
 
 void engineBench(benchmark::State& state, EngineCase c) {
@@ -49,6 +53,9 @@ void engineBench(benchmark::State& state, EngineCase c) {
     Engine engine(params, *bank, trigger, *capture);
     params.setParamValue(kTrigger, c.trigger);
     params.setParamValue(kSwing, c.swing);
+    params.setParamValue(kDepth, c.depth);
+    params.setParamValue(kMix, c.mix);
+    params.setParamValue(kDelta, c.delta);
     if (c.shape != nullptr && bank->shape(0).parse(c.shape))
         bank->publishPattern(0);
     engine.prepare(kRate);
@@ -96,6 +103,35 @@ void bareGainBench(benchmark::State& state) {
     countFrames(state, static_cast<double>(frames));
 }
 
+// The least a shaper can do: the same phase step, table read and one-pole as the engine, then the gain.
+void bareShaperBench(benchmark::State& state) {
+    const auto frames = static_cast<size_t>(state.range(0));
+    const std::vector<float> left = testSignal(frames, false);
+    const std::vector<float> right = testSignal(frames, false);
+    std::vector<float> outLeft(frames), outRight(frames);
+    std::vector<float> table(zel::kTableSize);
+    for (size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<float>(i) / static_cast<float>(table.size());
+    const double step = 2.0 / kRate;
+    const float coef = onePoleCoefficient(kRate, 1.0);
+    double phase = 0.0;
+    float gain = 1.0f;
+    for (auto _ : state) {
+        for (size_t i = 0; i < frames; ++i) {
+            const float raw = table[std::min(static_cast<size_t>(phase * 2048.0), size_t{2047})];
+            gain += (raw - gain) * coef;
+            outLeft[i] = left[i] * gain;
+            outRight[i] = right[i] * gain;
+            phase += step;
+            if (phase >= 1.0)
+                phase -= 1.0;
+        }
+        benchmark::DoNotOptimize(outLeft.data());
+        benchmark::ClobberMemory();
+    }
+    countFrames(state, static_cast<double>(frames));
+}
+
 void renderBench(benchmark::State& state, const char* text) {
     zel::Shape shape;
     if (!shape.parse(text)) {
@@ -120,12 +156,18 @@ constexpr const char* kSixtyFourSteps =
     "1 0 0.5 1 0 1 1 0 1 0 0.5 1 0 1 1 0 1 0 0.5 1 0 1 1 0 1 0 0.5 1 0 1 1 0";
 
 BENCHMARK(bareGainBench)->Name("BareGain")->Arg(64)->Arg(256)->Arg(1024);
+BENCHMARK(bareShaperBench)->Name("BareShaper")->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK_CAPTURE(engineBench, TriggerOffSwing0, EngineCase{0, 0})->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK_CAPTURE(engineBench, TriggerOffSwing30, EngineCase{0, 30})->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK_CAPTURE(engineBench, TriggerInput, EngineCase{1, 0})->Arg(64)->Arg(256)->Arg(1024);
 constexpr const char* kGate = "steps;0,1,0 1,1,0;1 0 1 0 1 0 1 0 1 0 1 0 1 0 1 0";
 BENCHMARK_CAPTURE(engineBench, GateSwing0, EngineCase{0, 0, kGate})->Arg(256);
 BENCHMARK_CAPTURE(engineBench, GateSwing30, EngineCase{0, 30, kGate})->Arg(256);
+// Trigger on the input, swing, a depth, mix and delta that blend the dry signal: every per-frame path.
+BENCHMARK_CAPTURE(engineBench, AllFeatures, EngineCase{1, 30, kGate, 70, 60, 1})
+    ->Arg(64)
+    ->Arg(256)
+    ->Arg(1024);
 BENCHMARK_CAPTURE(renderBench, RenderCurve9Points, kNinePointCurve);
 BENCHMARK_CAPTURE(renderBench, RenderSteps64, kSixtyFourSteps);
 

@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace orv::test {
@@ -118,6 +123,70 @@ TEST(DisplayCaptureTest, PrepareDropsOnlyTheRecordUnderWay) {
     EXPECT_EQ(c.writeCount(), 2u);
     c.record(x.data(), x.data(), 1, 0.0, 0.0, true);
     EXPECT_EQ(c.writeCount(), 3u);
+}
+
+// The rule frame by frame: each record's extremes are std::min and std::max over the channel means in frame
+// order, so NaN means are passed over unless the record starts with one, and of +0 and -0 the first stays.
+struct PlainCapture {
+    uint32_t decimation;
+    uint32_t gathered = 0;
+    float lo = 0.0f;
+    float hi = 0.0f;
+    std::vector<CaptureRecord> records;
+
+    void record(const float* left, const float* right, uint32_t frames) {
+        for (uint32_t i = 0; i < frames; ++i) {
+            const float mean = (left[i] + right[i]) * 0.5f;
+            lo = gathered == 0 ? mean : std::min(lo, mean);
+            hi = gathered == 0 ? mean : std::max(hi, mean);
+            if (++gathered == decimation) {
+                records.push_back({lo, hi, -1.0});
+                gathered = 0;
+            }
+        }
+    }
+};
+
+TEST(DisplayCaptureTest, ExtremesAreTheFrameByFrameMinimumAndMaximumBitForBit) {
+    std::mt19937 random(20261225);
+    // Signals made of few values, so ties, zeros of both signs, NaN and infinities meet in every order.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values{0.0f, -0.0f, 0.25f, -0.25f, 0.5f, nan, inf, -inf, 1e-30f, -1e-30f};
+    for (const double rate : {48000.0, 44100.0, 8000.0, 1000.0}) {
+        for (int trial = 0; trial < 20; ++trial) {
+            DisplayCapture capture;
+            capture.prepare(rate);
+            PlainCapture plain{capture.framesPerRecord(), 0, 0.0f, 0.0f, {}};
+            // Each trial draws from a few of the values only, some trials mostly silence.
+            std::vector<float> pool;
+            for (int k = 0; k < 3; ++k)
+                pool.push_back(values[random() % values.size()]);
+            const size_t frames = 6000;
+            std::vector<float> left(frames), right(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                const bool quiet = trial % 3 == 0 && random() % 8 != 0;
+                left[i] = quiet ? 0.0f : pool[random() % pool.size()];
+                right[i] = quiet ? (random() % 2 ? 0.0f : -0.0f) : pool[random() % pool.size()];
+            }
+            size_t start = 0;
+            while (start < frames) {
+                const auto n = static_cast<uint32_t>(std::min<size_t>(random() % 300, frames - start));
+                capture.record(left.data() + start, right.data() + start, n, 0.0, 0.0, false);
+                plain.record(left.data() + start, right.data() + start, n);
+                start += n;
+            }
+            ASSERT_EQ(capture.writeCount(), plain.records.size());
+            for (size_t n = 0; n < plain.records.size(); ++n) {
+                const auto bits = [](float x) { return std::bit_cast<uint32_t>(x); };
+                const auto quietNan = [&](float x) { return std::isnan(x) ? 0x7fc00000u : bits(x); };
+                ASSERT_EQ(quietNan(capture.at(n).min), quietNan(plain.records[n].min))
+                    << "rate " << rate << " trial " << trial << " record " << n;
+                ASSERT_EQ(quietNan(capture.at(n).max), quietNan(plain.records[n].max))
+                    << "rate " << rate << " trial " << trial << " record " << n;
+            }
+        }
+    }
 }
 
 // ---- The capture pass inside the engine.

@@ -26,6 +26,8 @@ struct ReferenceEngine {
     bool triggered = false;
     bool barSeen = false;
     double lastBar = 0.0;
+    double lastBeats = 0.0; // the song position and tempo at lastBar's frame
+    double lastTempo = 120.0;
     float gain = 1.0f, depthNow = 1.0f, mixNow = 1.0f, deltaNow = 1.0f;
     TriggerFollower follower;
 
@@ -118,10 +120,18 @@ struct ReferenceEngine {
             return;
         }
         const double barBeats = b.transport.numerator * 4.0 / b.transport.denominator;
-        const double bar = b.transport.barStartBeats +
-                           std::floor((songBeats(b, i) - b.transport.barStartBeats) / barBeats) * barBeats;
-        if (barSeen && bar != lastBar)
+        const double beats = songBeats(b, i);
+        const double bar =
+            b.transport.barStartBeats + std::floor((beats - b.transport.barStartBeats) / barBeats) * barBeats;
+        // A frame more than one frame away from where the last one would lead is a jump: the bar it lands in
+        // is the one to leave, unless it lands on a bar line.
+        if (barSeen && std::fabs(beats - (lastBeats + lastTempo / (rate * 60.0))) >
+                           std::max(lastTempo, b.transport.tempo) / (rate * 60.0))
+            barSeen = false;
+        if (barSeen ? bar != lastBar : bar == beats)
             pattern = wanted;
+        lastBeats = beats;
+        lastTempo = b.transport.tempo;
         lastBar = bar;
         barSeen = true;
     }
@@ -173,6 +183,11 @@ TEST(EngineReferenceTest, SameOutputBitsAsTheRulesFrameByFrame) {
                 rig->set(kMix, pick(2) ? 100.0 : uniform(0, 100));
                 rig->set(kDelta, pick(4) == 0);
             }
+            // Jumps, loops and restarts in the timeline, now and then onto a bar line.
+            if (pick(12) == 0)
+                rig->play(pick(3) == 0 ? 4.0 * pick(8) : uniform(-2, 30));
+            if (pick(15) == 0)
+                rig->playing = !rig->playing;
             const auto frames =
                 static_cast<uint32_t>(std::min<size_t>(1 + random() % 700, in.frames() - start));
             zel::ProcessBlock b;

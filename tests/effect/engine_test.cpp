@@ -371,6 +371,46 @@ TEST_F(SwitchTest, NextBarWhileStoppedInFreeSwitchesAtTheRoundsEnd) {
     EXPECT_EQ(firstChange(in, rig->run(in, 100)), 28235 - 1000);
 }
 
+// A change asked for in the middle of a bar, then a discontinuity in the timeline: a jump, a loop back, or a
+// stop and a restart somewhere else. Bars are 4 beats, 131072 frames at the exact tempo.
+struct JumpCase {
+    const char* name;
+    double from;       // where playback runs before the change is asked for
+    bool stopFirst;    // the host stops before it moves on
+    double to;         // where the timeline continues
+    long switchFrames; // frames after the discontinuity to the switch
+};
+
+class NextBarJumpTest : public SwitchTest, public testing::WithParamInterface<JumpCase> {};
+
+TEST_P(NextBarJumpTest, PendingSwitchWaitsForTheNextBarLineAfterTheDiscontinuity) {
+    const JumpCase& c = GetParam();
+    rig->tempo = kExactTempo;
+    rig->play(c.from);
+    rig->run(3000, 256);
+    rig->set(kPattern, 1);
+    rig->run(3000, 256);
+    if (c.stopFirst) {
+        rig->playing = false;
+        rig->run(5000, 256);
+    }
+    ASSERT_EQ(rig->engine.heardPattern(), 0u);
+    rig->play(c.to);
+    const Stereo in = Stereo::constant(140000, kIn);
+    EXPECT_EQ(firstChange(in, rig->run(in, 256)), c.switchFrames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Discontinuities, NextBarJumpTest,
+                         testing::Values(JumpCase{"JumpForwardIntoTheNextBar", 1.0, false, 5.0, 3 * 32768},
+                                         JumpCase{"JumpForwardSeveralBars", 1.0, false, 13.5,
+                                                  2 * 32768 + 16384},
+                                         JumpCase{"LoopBackIntoTheBarBefore", 6.0, false, 1.0, 3 * 32768},
+                                         JumpCase{"LoopBackWithinTheSameBar", 2.5, false, 1.0, 3 * 32768},
+                                         JumpCase{"RestartInAnotherBar", 1.0, true, 9.25, 2 * 32768 + 24576},
+                                         JumpCase{"LoopBackOntoABarLine", 6.0, false, 4.0, 0},
+                                         JumpCase{"RestartOnABarLine", 1.0, true, 8.0, 0}),
+                         [](const testing::TestParamInfo<JumpCase>& info) { return info.param.name; });
+
 TEST_F(SwitchTest, ResetTakesThePatternParameterAsIs) {
     rig->set(kPattern, 1);
     rig->engine.reset();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -65,6 +67,46 @@ TEST(TriggerFollowerTest, HoldIgnoresASecondHitWithinSixtyMilliseconds) {
     EXPECT_EQ(hits(edge, clicks(9600, {100, 100 + 2880}, 0.5f)), (std::vector<size_t>{100, 2981}));
     EXPECT_EQ(hits(h, clicks(9600, {100, 100 + 2881}, 0.5f)), (std::vector<size_t>{100, 2981}));
 }
+
+// One damaged sample on either channel of the source, then ordinary clicks a while later.
+struct DamagedSampleCase {
+    const char* name;
+    float value;
+    bool onRight;
+};
+
+class DamagedSampleTest : public testing::TestWithParam<DamagedSampleCase> {};
+
+TEST_P(DamagedSampleTest, LeavesNoTraceInTheFollowerAndLaterHitsStillCount) {
+    const DamagedSampleCase& c = GetParam();
+    TriggerFollower f = preparedFollower();
+    const std::vector<float> later = clicks(48000, {24000, 36000}, 0.5f);
+    std::vector<size_t> found;
+    for (size_t i = 0; i < later.size(); ++i) {
+        const float bad = i == 1000 ? c.value : 0.0f;
+        if (f.step(c.onRight ? later[i] : bad + later[i], c.onRight ? bad + later[i] : later[i]))
+            found.push_back(i);
+        ASSERT_TRUE(std::isfinite(f.level) && std::isfinite(f.average)) << "frame " << i;
+    }
+    // The damaged sample may count as a hit or not, but the two clicks half a second later must.
+    found.erase(std::remove(found.begin(), found.end(), size_t{1000}), found.end());
+    EXPECT_EQ(found, (std::vector<size_t>{24000, 36000}));
+}
+
+constexpr float kInf = std::numeric_limits<float>::infinity();
+constexpr float kBig = std::numeric_limits<float>::max();
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+INSTANTIATE_TEST_SUITE_P(Samples, DamagedSampleTest,
+                         testing::Values(DamagedSampleCase{"InfinityLeft", kInf, false},
+                                         DamagedSampleCase{"InfinityRight", kInf, true},
+                                         DamagedSampleCase{"MinusInfinity", -kInf, false},
+                                         DamagedSampleCase{"LargestFloat", kBig, false},
+                                         DamagedSampleCase{"MinusLargestFloat", -kBig, true},
+                                         DamagedSampleCase{"NanLeft", kNan, false},
+                                         DamagedSampleCase{"NanRight", kNan, true}),
+                         [](const testing::TestParamInfo<DamagedSampleCase>& info) {
+                             return info.param.name;
+                         });
 
 class SteadySineTest : public testing::TestWithParam<double> {};
 
@@ -150,6 +192,19 @@ TEST_F(EngineTriggerTest, SidechainWithoutASidechainBusNeverTriggers) {
     EXPECT_EQ(firstChange(in, out), -1);
     EXPECT_FALSE(rig->engine.hitSeen());
     EXPECT_EQ(rig->engine.playheadPhase(), -1.0);
+}
+
+TEST_F(EngineTriggerTest, InfiniteSidechainSampleDoesNotStopLaterHits) {
+    rig->set(kTrigger, 2);
+    rig->shape(0, stepsText("0 1 1"));
+    const Stereo in = Stereo::constant(72000, 0.5f);
+    std::vector<float> side = clicks(72000, {48000}, 0.5f);
+    side[500] = std::numeric_limits<float>::infinity();
+    const Stereo sidechain{side, side};
+    const Stereo out = rig->run(in, 256, &sidechain);
+    // Whatever the damaged sample started has run its round by frame 48000, where the click starts one.
+    EXPECT_EQ(out.left[47999], 0.5f);
+    EXPECT_EQ(firstChange(in, out, 47000), 48000);
 }
 
 TEST_F(EngineTriggerTest, InputHitRestartsTheRoundFromZero) {

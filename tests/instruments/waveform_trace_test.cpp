@@ -3,6 +3,7 @@
 #include "ui/theme.h"
 #include "ui/waveform_trace.h"
 
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -325,7 +326,17 @@ TEST_F(WaveformDrawTest, UnlockedBandIsAllAccentBetweenTheClampedLevels) {
     EXPECT_FLOAT_EQ(accent[0]->bounds[1], 20.0f);
     EXPECT_FLOAT_EQ(accent[0]->bounds[2], 10.0f + 99.0f);
     EXPECT_FLOAT_EQ(accent[0]->bounds[3], 50.0f);
-    EXPECT_EQ(accent[0]->points.size(), 200u) << "one vertex per pixel column on each edge";
+    // One rectangle per pixel column: the first spans x 10 to 11 between the levels.
+    ASSERT_EQ(accent[0]->points.size(), 4u);
+    for (const NVGvertex& corner : accent[0]->points) {
+        EXPECT_TRUE(corner.x == 10.0f || corner.x == 11.0f) << corner.x;
+        EXPECT_TRUE(corner.y == 30.0f || corner.y == 50.0f) << corner.y;
+    }
+    const auto outline = std::find_if(canvas.calls.begin(), canvas.calls.end(),
+                                      [](const DrawCall& call) { return call.kind == DrawCall::Stroke; });
+    ASSERT_NE(outline, canvas.calls.end());
+    EXPECT_LE(outline->bounds[0], 10.0f) << "the outline spans the band";
+    EXPECT_GE(outline->bounds[2], 10.0f + 99.0f);
 }
 
 TEST_F(WaveformDrawTest, LockedBandIsLighterBehindThePlayhead) {

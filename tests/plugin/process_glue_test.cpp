@@ -417,5 +417,21 @@ TEST_F(ProcessGlue, DenormalsAreFlushedOnlyDuringTheCall) {
     EXPECT_EQ(flushingDenormals(), before);
 }
 
+TEST_F(ProcessGlue, HostThatAlreadyFlushesKeepsItsModeThroughTheCall) {
+    auto p = make();
+    const bool before = flushingDenormals();
+    {
+        const ScopedFlushDenormals hostMode;
+        Call call(16);
+        call.run(*p);
+        call.run(*p);
+#if defined(__SSE__)
+        EXPECT_TRUE(p->calls[1].flushing);
+        EXPECT_TRUE(flushingDenormals());
+#endif
+    }
+    EXPECT_EQ(flushingDenormals(), before);
+}
+
 } // namespace
 } // namespace zel::test

@@ -1,0 +1,88 @@
+#pragma once
+// Four floats at a time for the audio path, with the exact rules of the scalar code it replaces: every lane
+// rounds as the scalar operation would, and min4/max4 keep the scalar tie and NaN rules of std::min and
+// std::max (the second operand wins unless the first is strictly smaller or larger). Processors without
+// SSE2 get the same operations one lane at a time.
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#else
+#include <array>
+#endif
+
+namespace orv {
+
+#if defined(__SSE2__) || defined(_M_X64)
+
+struct Float4 {
+    __m128 v;
+};
+
+inline Float4 load4(const float* p) {
+    return {_mm_loadu_ps(p)};
+}
+inline void store4(float* p, Float4 a) {
+    _mm_storeu_ps(p, a.v);
+}
+inline Float4 splat4(float x) {
+    return {_mm_set1_ps(x)};
+}
+inline Float4 operator+(Float4 a, Float4 b) {
+    return {_mm_add_ps(a.v, b.v)};
+}
+inline Float4 operator-(Float4 a, Float4 b) {
+    return {_mm_sub_ps(a.v, b.v)};
+}
+inline Float4 operator*(Float4 a, Float4 b) {
+    return {_mm_mul_ps(a.v, b.v)};
+}
+// Per lane: x < lo ? x : lo, which is std::min(lo, x).
+inline Float4 min4(Float4 x, Float4 lo) {
+    return {_mm_min_ps(x.v, lo.v)};
+}
+// Per lane: x > hi ? x : hi, which is std::max(hi, x).
+inline Float4 max4(Float4 x, Float4 hi) {
+    return {_mm_max_ps(x.v, hi.v)};
+}
+
+#else
+
+struct Float4 {
+    std::array<float, 4> v;
+};
+
+inline Float4 load4(const float* p) {
+    return {{p[0], p[1], p[2], p[3]}};
+}
+inline void store4(float* p, Float4 a) {
+    for (int i = 0; i < 4; ++i)
+        p[i] = a.v[i];
+}
+inline Float4 splat4(float x) {
+    return {{x, x, x, x}};
+}
+template <class Op>
+inline Float4 lanewise(Float4 a, Float4 b, Op op) {
+    Float4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = op(a.v[i], b.v[i]);
+    return r;
+}
+inline Float4 operator+(Float4 a, Float4 b) {
+    return lanewise(a, b, [](float x, float y) { return x + y; });
+}
+inline Float4 operator-(Float4 a, Float4 b) {
+    return lanewise(a, b, [](float x, float y) { return x - y; });
+}
+inline Float4 operator*(Float4 a, Float4 b) {
+    return lanewise(a, b, [](float x, float y) { return x * y; });
+}
+inline Float4 min4(Float4 x, Float4 lo) {
+    return lanewise(x, lo, [](float a, float b) { return a < b ? a : b; });
+}
+inline Float4 max4(Float4 x, Float4 hi) {
+    return lanewise(x, hi, [](float a, float b) { return a > b ? a : b; });
+}
+
+#endif
+
+} // namespace orv
