@@ -3,6 +3,7 @@
 #include "ui/fonts.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace zel::ui {
 namespace {
@@ -106,7 +107,7 @@ void drawLabelIn(NVGcontext* ctx, Rect cell, float x, float y, std::string_view 
         return;
     }
     const float tight = inkWidth(ctx, upper, style, 0.0f);
-    const float perUnit = (spaced - tight) / style.spacing;
+    const float perUnit = style.spacing > 0.0f ? (spaced - tight) / style.spacing : 0.0f;
     const float spacing = perUnit > 0.0f ? std::clamp((cell.w - tight) / perUnit, 0.0f, style.spacing) : 0.0f;
     nvgSave(ctx);
     if (tight > cell.w) {
@@ -126,18 +127,29 @@ std::string fittedText(NVGcontext* ctx, std::string_view text, const char* font,
         return std::string(text);
     }
     constexpr std::string_view kEllipsis = "\u2026";
-    size_t end = text.size();
-    while (end > 0) {
-        do {
-            --end;
-        } while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80);
-        std::string cut(text.substr(0, end));
-        cut += kEllipsis;
-        if (textWidth(ctx, cut, font, size) <= width) {
-            return cut;
+    const auto cutAt = [&](size_t end) { return std::string(text.substr(0, end)) + std::string(kEllipsis); };
+    // Where whole characters end; the longest of those prefixes that fits with the ellipsis is found by
+    // halving, as the width grows with the prefix.
+    std::vector<size_t> ends{0};
+    for (size_t i = 1; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xc0) != 0x80) {
+            ends.push_back(i);
         }
     }
-    return textWidth(ctx, kEllipsis, font, size) <= width ? std::string(kEllipsis) : std::string();
+    if (textWidth(ctx, cutAt(0), font, size) > width) {
+        return {};
+    }
+    size_t fits = 0;
+    size_t tooWide = ends.size();
+    while (tooWide - fits > 1) {
+        const size_t middle = fits + (tooWide - fits) / 2;
+        if (textWidth(ctx, cutAt(ends[middle]), font, size) <= width) {
+            fits = middle;
+        } else {
+            tooWide = middle;
+        }
+    }
+    return cutAt(ends[fits]);
 }
 
 float labelWidth(NVGcontext* ctx, std::string_view text) {

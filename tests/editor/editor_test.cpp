@@ -198,6 +198,21 @@ TEST_F(EditorTest, HugeSizesAreHeldOrRefused) {
     EXPECT_EQ(host().saveState(), before);
 }
 
+// A zoom step that would take the window past 16384 device pixels a side narrows its logical size instead.
+// The editor is hidden meanwhile, so that no frame of that size is drawn.
+TEST_F(EditorTest, AZoomStepHoldsTheWindowToTheLargestSide) {
+    ASSERT_TRUE(host().loadState(host().saveState() + "ui.width=6000\nui.height=560\n"));
+    openAtZoom(1.0);
+    ASSERT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{6000, 560}));
+    ASSERT_TRUE(host().gui()->hide(host().plugin()));
+    ASSERT_TRUE(host().loadState(host().saveState() + "ui.zoom=3\n"));
+    EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{16384, 1680}));
+    ASSERT_FALSE(host().hostRecord.resizeRequests.empty());
+    EXPECT_EQ(host().hostRecord.resizeRequests.back(), (std::pair<uint32_t, uint32_t>{16384, 1680}));
+    const std::string state = host().saveState();
+    EXPECT_NE(state.find("ui.width=5461.33"), std::string::npos) << state;
+}
+
 // A saved size below the minimum opens at the minimum, as a drag of the grip would have held it.
 TEST_F(EditorTest, ASmallSavedSizeOpensAtTheMinimum) {
     ASSERT_TRUE(host().loadState(host().saveState() + "ui.width=500\nui.height=300\n"));

@@ -266,6 +266,39 @@ TEST_F(ShapeSectionTest, WavyDrawStrokeKeepsItsPointsAndIsOneUndoStep) {
     EXPECT_EQ(shape0(), drawn);
 }
 
+// Two quick presses on a key are two presses: a double click means something only to knobs and to the shape
+// editor.
+struct QuickPressCase {
+    const char* name;
+    int x;
+    int y;
+    const char* key;
+    const char* after;
+};
+
+class QuickPresses : public ShapeSectionTest, public ::testing::WithParamInterface<QuickPressCase> {};
+
+TEST_P(QuickPresses, OnAKeyCountTwice) {
+    const QuickPressCase& c = GetParam();
+    openAtZoom(1.0);
+    host().doubleClick(c.x, c.y);
+    const std::string value = stateValue(host().saveState(), c.key);
+    EXPECT_EQ(c.key == std::string_view("text.shape0") ? value.substr(value.find(';', 6) + 1) : value,
+              c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, QuickPresses,
+    ::testing::Values(
+        // "x 2", the fifth of the Shape keys: 16 steps become 64.
+        QuickPressCase{
+            "DoubleSteps", 265, 106, "text.shape0",
+            "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 "
+            "1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1 1"},
+        // The stage's Glow button: from Soft to Bright to Off.
+        QuickPressCase{"Glow", static_cast<int>(kGlowButtonX), static_cast<int>(kButtonY), "ui.glow", "0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ShapeSectionTest, DrawModeOutlivesTheEditorWindow) {
     openAtZoom(1.0);
     // Out of Draw mode a press at the left edge, high above the first point, adds nothing: a new point

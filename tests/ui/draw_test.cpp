@@ -80,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(
                       PlacementCase{"Bottom", NVG_ALIGN_BOTTOM, -300.0f / 1320.0f * 11.0f}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A text cut to a width ends in an ellipsis after whole characters; mono glyphs are 7.2 px at 12 px.
+struct FitCase {
+    const char* name;
+    const char* text;
+    float width;
+    const char* expected;
+};
+
+class FittedText : public DrawTest, public ::testing::WithParamInterface<FitCase> {};
+
+TEST_P(FittedText, KeepsWithinTheWidth) {
+    const FitCase& c = GetParam();
+    const std::string fitted = fittedText(ctx(), c.text, "mono", 12.0f, c.width);
+    EXPECT_EQ(fitted, c.expected);
+    EXPECT_LE(textWidth(ctx(), fitted, "mono", 12.0f), c.width);
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, FittedText,
+                         ::testing::Values(FitCase{"Fits", "Soft Pump", 80.0f, "Soft Pump"},
+                                           FitCase{"Cut", "Sidechain pump", 60.0f, "Sidecha\u2026"},
+                                           FitCase{"WholeCharacters",
+                                                   "\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4\u00c4", 30.0f,
+                                                   "\u00c4\u00c4\u00c4\u2026"},
+                                           FitCase{"NothingFits", "Sidechain", 5.0f, ""}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DrawTest, LetterSpacingWidensTheGapsBetweenCharacters) {
     const float plain = textWidth(ctx(), "ABCD", "mono-medium", 11.0f);
     const float spaced = textWidth(ctx(), "ABCD", "mono-medium", 11.0f, 1.0f);
