@@ -17,18 +17,18 @@ int32_t stepCountOf(const ParamDescriptor& descriptor) {
 
 } // namespace
 
-const char16_t* unitOf(ParamKind kind) {
+const char* unitOf(ParamKind kind) {
     switch (kind) {
     case ParamKind::Decibels:
-        return u"dB";
+        return "dB";
     case ParamKind::Percent:
-        return u"%";
+        return "%";
     case ParamKind::Hertz:
-        return u"Hz";
+        return "Hz";
     case ParamKind::Milliseconds:
-        return u"ms";
+        return "ms";
     default:
-        return u"";
+        return "";
     }
 }
 
@@ -36,7 +36,7 @@ Steinberg::Vst::ParameterInfo parameterInfo(const ParamDescriptor& descriptor) {
     using Info = Steinberg::Vst::ParameterInfo;
     Info info{};
     info.id = descriptor.id;
-    const std::u16string title = toUtf16(descriptor.name);
+    const Utf16 title = toUtf16(descriptor.name);
     copyUtf16(title, info.title, std::size(info.title));
     copyUtf16(title, info.shortTitle, std::size(info.shortTitle));
     copyUtf16(unitOf(descriptor.kind), info.units, std::size(info.units));

@@ -8,6 +8,6 @@ namespace zel::vst3 {
 Steinberg::Vst::ParameterInfo parameterInfo(const ParamDescriptor& descriptor);
 
 // The unit word a host may show beside a value; empty for kinds without one.
-const char16_t* unitOf(ParamKind kind);
+const char* unitOf(ParamKind kind);
 
 } // namespace zel::vst3

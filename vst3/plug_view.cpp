@@ -222,12 +222,13 @@ bool PlugView::requestResize(int width, int height) {
 
 void PlugView::startClock(uint32_t periodMs) {
     clockPeriodMs = periodMs;
-    if (frame == nullptr || plugin == nullptr)
+    if (plugin == nullptr)
         return;
     Vst3Plugin* owner = plugin;
     clock = orFailure<std::unique_ptr<EditorClock>>(nullptr, [&] {
         return makeEditorClock(
-            frame, {[owner] { owner->core().editorTick(); }, [owner] { owner->core().editorEvents(); }});
+            frame, owner->context(),
+            {[owner] { owner->core().editorTick(); }, [owner] { owner->core().editorEvents(); }});
     });
     const Editor* editor = plugin->core().editorWindow();
     if (clock && !clock->start(periodMs, editor != nullptr ? editor->eventSource() : -1))

@@ -70,7 +70,7 @@ void appendUtf8(std::string& out, char32_t c) {
 
 } // namespace
 
-void copyUtf16(std::u16string_view text, char16_t* destination, size_t capacity) {
+void copyUtf16(Utf16View text, Steinberg::char16* destination, size_t capacity) {
     if (destination == nullptr || capacity == 0)
         return;
     size_t length = std::min(text.size(), capacity - 1);
@@ -78,33 +78,37 @@ void copyUtf16(std::u16string_view text, char16_t* destination, size_t capacity)
     if (length > 0 && length < text.size() && isHighSurrogate(text[length - 1]))
         --length;
     text.copy(destination, length);
-    destination[length] = u'\0';
+    destination[length] = 0;
 }
 
-std::u16string toUtf16(std::string_view utf8) {
-    std::u16string out;
+void copyUtf16(std::string_view utf8, Steinberg::char16* destination, size_t capacity) {
+    copyUtf16(Utf16View(toUtf16(utf8)), destination, capacity);
+}
+
+Utf16 toUtf16(std::string_view utf8) {
+    Utf16 out;
     out.reserve(utf8.size());
     size_t i = 0;
     while (i < utf8.size()) {
         const char32_t c = decodeUtf8(utf8, i);
         if (c < 0x10000) {
-            out += static_cast<char16_t>(c);
+            out += static_cast<Steinberg::char16>(c);
         } else {
-            out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
-            out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+            out += static_cast<Steinberg::char16>(0xD800 + ((c - 0x10000) >> 10));
+            out += static_cast<Steinberg::char16>(0xDC00 + ((c - 0x10000) & 0x3FF));
         }
     }
     return out;
 }
 
-std::string toUtf8(const char16_t* text, size_t capacity) {
+std::string toUtf8(const Steinberg::char16* text, size_t capacity) {
     std::string out;
     if (text == nullptr)
         return out;
-    for (size_t i = 0; i < capacity && text[i] != u'\0'; ++i) {
-        char32_t c = text[i];
+    for (size_t i = 0; i < capacity && text[i] != 0; ++i) {
+        char32_t c = static_cast<char16_t>(text[i]);
         if (isHighSurrogate(c) && i + 1 < capacity && isLowSurrogate(text[i + 1])) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char32_t>(text[i + 1]) - 0xDC00);
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<char16_t>(text[i + 1]) - 0xDC00u);
             ++i;
         } else if (isHighSurrogate(c) || isLowSurrogate(c)) {
             c = kReplacement;

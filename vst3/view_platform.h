@@ -29,7 +29,9 @@ struct EditorCallbacks {
     std::function<void()> events;
 };
 
-// `frame` is the host's frame of the view; it stays valid while the clock lives.
-std::unique_ptr<EditorClock> makeEditorClock(Steinberg::IPlugFrame* frame, EditorCallbacks callbacks);
+// `frame` is the host's frame of the view and `context` what the host handed to initialize (either may be
+// null); a platform looks for its host services in that order. Both stay valid while the clock lives.
+std::unique_ptr<EditorClock> makeEditorClock(Steinberg::IPlugFrame* frame, Steinberg::FUnknown* context,
+                                             EditorCallbacks callbacks);
 
 } // namespace zel::vst3

@@ -60,11 +60,12 @@ private:
 
 class RunLoopClock final : public EditorClock {
 public:
-    RunLoopClock(IPlugFrame* frame, EditorCallbacks callbacks)
+    RunLoopClock(IPlugFrame* frame, FUnknown* context, EditorCallbacks callbacks)
         : handler(new LoopHandler(std::move(callbacks))) {
-        void* loop = nullptr;
-        if (frame != nullptr && frame->queryInterface(Linux::IRunLoop_iid, &loop) == kResultOk)
-            runLoop = static_cast<Linux::IRunLoop*>(loop);
+        // The format puts the run loop on the frame; a few hosts offer it on their application object.
+        runLoop = runLoopOf(frame);
+        if (runLoop == nullptr)
+            runLoop = runLoopOf(context);
     }
 
     ~RunLoopClock() override {
@@ -96,6 +97,13 @@ public:
     }
 
 private:
+    static Linux::IRunLoop* runLoopOf(FUnknown* object) {
+        void* loop = nullptr;
+        if (object == nullptr || object->queryInterface(Linux::IRunLoop_iid, &loop) != kResultOk)
+            return nullptr;
+        return static_cast<Linux::IRunLoop*>(loop);
+    }
+
     LoopHandler* handler;
     Linux::IRunLoop* runLoop = nullptr;
     bool timing = false;
@@ -108,8 +116,9 @@ const char* nativeViewType() {
     return kPlatformTypeX11EmbedWindowID;
 }
 
-std::unique_ptr<EditorClock> makeEditorClock(IPlugFrame* frame, EditorCallbacks callbacks) {
-    return std::make_unique<RunLoopClock>(frame, std::move(callbacks));
+std::unique_ptr<EditorClock> makeEditorClock(IPlugFrame* frame, FUnknown* context,
+                                             EditorCallbacks callbacks) {
+    return std::make_unique<RunLoopClock>(frame, context, std::move(callbacks));
 }
 
 } // namespace zel::vst3

@@ -149,7 +149,7 @@ tresult PLUGIN_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int3
     bus.direction = dir;
     const bool sidechain = dir == kInput && index == kSidechainBus;
     bus.channelCount = dir == kInput && index == kMainBus ? mainInputChannels : 2;
-    copyUtf16(sidechain ? u"Sidechain" : (dir == kInput ? u"Input" : u"Output"), bus.name,
+    copyUtf16(std::string_view(sidechain ? "Sidechain" : (dir == kInput ? "Input" : "Output")), bus.name,
               std::size(bus.name));
     bus.busType = sidechain ? kAux : kMain;
     // Hosts expect a sidechain to wait until the user routes something to it.

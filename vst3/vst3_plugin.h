@@ -33,6 +33,8 @@ public:
     Vst3Plugin& operator=(const Vst3Plugin&) = delete;
 
     Plugin& core() { return *product; }
+    // What the host handed to initialize, or null (main thread).
+    Steinberg::FUnknown* context() const { return hostContext; }
     // The view calls these as the host opens and closes the editor (main thread).
     void viewOpened(PlugView* view);
     void viewClosed(PlugView* view);

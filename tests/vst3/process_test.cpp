@@ -144,6 +144,83 @@ TEST(Vst3Process, BadPointsAreLimitedOrSkipped) {
         << "a point past the block still lands";
 }
 
+// A host that sends more points than the face keeps in one block still ends the block on every parameter's
+// last value.
+TEST(Vst3Process, FloodOfPointsEndsOnTheLastValues) {
+    Vst3Host host(ZEL_VST3_MODULE_PATH);
+    ASSERT_TRUE(host.create()) << host.error();
+    ASSERT_TRUE(host.activate(48000.0, 512));
+    for (int32 i = 0; i < 6000; ++i)
+        host.queueParam(kDepth, (i % 7) / 8.0, i % 512);
+    host.queueParam(kDepth, 0.875, 511);
+    for (int32 i = 0; i < 100; ++i)
+        host.queueParam(kMix, 0.25, i);
+    host.queueParam(kMix, 0.5, 511);
+    host.process(music(512, 48000.0, 0.2));
+    EXPECT_EQ(host.lastResult, kResultOk);
+    EXPECT_DOUBLE_EQ(host.controller->getParamNormalized(kDepth), 0.875);
+    EXPECT_DOUBLE_EQ(host.controller->getParamNormalized(kMix), 0.5);
+}
+
+// Buffers a host should not hand over: absent buses, null channel lists, null channels, fewer channels than
+// the bus has. Every one is a block that passes what it can and never reads or writes through a null.
+TEST(Vst3Process, NullOrMissingBuffersAreSafe) {
+    Vst3Host host(ZEL_VST3_MODULE_PATH);
+    ASSERT_TRUE(host.create()) << host.error();
+    ASSERT_TRUE(host.activate(48000.0, 64));
+    std::vector<float> a(64, 0.5f), b(64, 0.25f), c(64, 0.0f), d(64, 0.0f);
+    float* stereoIn[] = {a.data(), b.data()};
+    float* halfIn[] = {a.data(), nullptr};
+    float* stereoOut[] = {c.data(), d.data()};
+    float* halfOut[] = {nullptr, d.data()};
+    struct Layout {
+        const char* what;
+        int32 inputs;
+        float** in;
+        int32 inChannels;
+        int32 outputs;
+        float** out;
+        int32 outChannels;
+    };
+    const Layout layouts[] = {
+        {"no buses", 0, nullptr, 0, 0, nullptr, 0},
+        {"no input bus", 0, nullptr, 0, 1, stereoOut, 2},
+        {"no output bus", 1, stereoIn, 2, 0, nullptr, 0},
+        {"null input list", 1, nullptr, 2, 1, stereoOut, 2},
+        {"null output list", 1, stereoIn, 2, 1, nullptr, 2},
+        {"null input channel", 1, halfIn, 2, 1, stereoOut, 2},
+        {"null output channel", 1, stereoIn, 2, 1, halfOut, 2},
+        {"one output channel", 1, stereoIn, 2, 1, stereoOut, 1},
+        {"sidechain of nulls", 2, stereoIn, 2, 1, stereoOut, 2},
+    };
+    for (const Layout& layout : layouts) {
+        AudioBusBuffers inputs[2]{};
+        inputs[0].numChannels = layout.inChannels;
+        inputs[0].channelBuffers32 = layout.in;
+        inputs[1].numChannels = 2;
+        inputs[1].channelBuffers32 = nullptr;
+        AudioBusBuffers outputs[1]{};
+        outputs[0].numChannels = layout.outChannels;
+        outputs[0].channelBuffers32 = layout.out;
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = 64;
+        data.numInputs = layout.inputs;
+        data.numOutputs = layout.outputs;
+        data.inputs = layout.inputs > 0 ? inputs : nullptr;
+        data.outputs = layout.outputs > 0 ? outputs : nullptr;
+        EXPECT_EQ(host.processor->process(data), kResultOk) << layout.what;
+    }
+    ProcessData doubles{};
+    doubles.symbolicSampleSize = kSample64;
+    doubles.numSamples = 64;
+    EXPECT_EQ(host.processor->process(doubles), kInvalidArgument);
+    ProcessData negative{};
+    negative.symbolicSampleSize = kSample32;
+    negative.numSamples = -1;
+    EXPECT_EQ(host.processor->process(negative), kInvalidArgument);
+}
+
 // Without an activation there is no prepared engine: the input passes and nothing breaks.
 TEST(Vst3Process, ProcessBeforeActivationPassesTheInput) {
     Vst3Host host(ZEL_VST3_MODULE_PATH);

@@ -36,6 +36,7 @@ public:
     std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> watched;
     std::vector<std::pair<int32, int32>> resizes;
     bool agree = true;
+    bool offerRunLoop = true;
 
     // What a host's loop does when a watched descriptor turns readable.
     void deliverEvents() {
@@ -97,7 +98,7 @@ public:
         *object = nullptr;
         if (FUnknownPrivate::iidEqual(iid, FUnknown_iid) || FUnknownPrivate::iidEqual(iid, IPlugFrame_iid))
             *object = static_cast<IPlugFrame*>(this);
-        else if (FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid))
+        else if (offerRunLoop && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid))
             *object = static_cast<Linux::IRunLoop*>(this);
         else
             return kNoInterface;
@@ -365,6 +366,39 @@ TEST_F(ViewTest, EditorResizesThroughTheHostsFrame) {
     EXPECT_EQ(width * 640, height * 1120) << "the same shape, zoomed";
     EXPECT_EQ(size().getWidth(), width);
     EXPECT_EQ(size().getHeight(), height);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// A host that ends the plug-in while its editor is open: the window goes with it, and the view's own calls
+// afterwards are harmless.
+TEST_F(ViewTest, TerminateWhileOpenClosesTheEditor) {
+    openEditor();
+    frame.tick(2);
+    ASSERT_EQ(childWindows(), 1u);
+    EXPECT_EQ(host.component->terminate(), kResultOk);
+    EXPECT_EQ(childWindows(), 0u);
+    EXPECT_TRUE(frame.timers.empty());
+    frame.tick(2);
+    EXPECT_EQ(size().getWidth(), 1120);
+    view->removed();
+    EXPECT_EQ(view->setFrame(nullptr), kResultOk);
+}
+
+// Where the frame has no run loop, the host's application object may have it; with neither, the editor
+// still opens, though nothing drives it.
+TEST_F(ViewTest, RunLoopFromTheApplicationOrNone) {
+    frame.offerRunLoop = false;
+    host.application.runLoop = &frame;
+    openEditor();
+    EXPECT_EQ(frame.timers.size(), 1u);
+    frame.tick(2);
+    EXPECT_EQ(view->removed(), kResultOk);
+    EXPECT_TRUE(frame.timers.empty());
+
+    host.application.runLoop = nullptr;
+    ASSERT_EQ(view->attached(parentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
+    EXPECT_TRUE(frame.timers.empty());
+    EXPECT_EQ(childWindows(), 1u);
     EXPECT_EQ(view->removed(), kResultOk);
 }
 

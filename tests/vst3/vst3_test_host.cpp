@@ -254,6 +254,10 @@ tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** object) {
 }
 
 tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** object) {
+    if (object != nullptr && runLoop != nullptr && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
+        *object = runLoop;
+        return kResultOk;
+    }
     return answer(this, iid, object, {&FUnknown_iid, &IHostApplication_iid});
 }
 

@@ -12,6 +12,7 @@
 //   StereoBuffer out = host.run(StereoBuffer::constant(48000, 0.5f), 256);
 #include "pluginterfaces/base/ibstream.h"
 #include "pluginterfaces/base/ipluginbase.h"
+#include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
@@ -175,6 +176,9 @@ public:
 
 class HostApplication final : public Steinberg::Vst::IHostApplication {
 public:
+    // A run loop the application object answers for, as a few hosts offer it there; none by default.
+    Steinberg::Linux::IRunLoop* runLoop = nullptr;
+
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** object) override;
 
