@@ -2,6 +2,7 @@
 #include "clap/clap_helpers.h"
 #include "clap/clap_plugin.h"
 #include "clap/descriptor.h"
+#include "clap/preset_discovery_factory.h"
 #include "effect/descriptor.h"
 #include "effect/tovrin.h"
 
@@ -63,9 +64,17 @@ bool entryInit(const char*) noexcept {
 
 void entryDeinit() noexcept {}
 
+const zel::PresetDiscoverySource kPresetSource{&orv::kTovrinIdentity, &orv::factoryPresets,
+                                               "com.vemko.tovrin.presets", "Tovrin presets"};
+
 const void* entryGetFactory(const char* factoryId) noexcept {
-    if (factoryId != nullptr && std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
+    if (factoryId == nullptr)
+        return nullptr;
+    if (std::strcmp(factoryId, CLAP_PLUGIN_FACTORY_ID) == 0)
         return &kFactory;
+    if (std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID) == 0 ||
+        std::strcmp(factoryId, CLAP_PRESET_DISCOVERY_FACTORY_ID_COMPAT) == 0)
+        return zel::presetDiscoveryFactory(kPresetSource);
     return nullptr;
 }
 

@@ -18,6 +18,8 @@
 #include <clap/process.h>
 #include <clap/stream.h>
 
+#include "clap/clap_host_extensions.h"
+
 #include <cstdint>
 
 // The version this plug-in implements, whatever the header copy it is compiled against says.

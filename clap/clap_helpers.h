@@ -14,7 +14,8 @@ inline void copyString(char* destination, size_t capacity, std::string_view sour
     if (destination == nullptr || capacity == 0)
         return;
     const size_t length = std::min(source.size(), capacity - 1);
-    std::memcpy(destination, source.data(), length);
+    if (length > 0) // an empty view may have no data at all
+        std::memcpy(destination, source.data(), length);
     destination[length] = '\0';
 }
 

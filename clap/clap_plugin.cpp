@@ -2,7 +2,9 @@
 
 #include "clap/clap_helpers.h"
 #include "clap/param_menu.h"
+#include "clap/preset_load_extension.h"
 #include "clap/presets_extension.h"
+#include "clap/remote_controls_extension.h"
 #include "clap/window_handle.h"
 
 #include <algorithm>
@@ -260,6 +262,7 @@ void ClapPlugin::clapOnMainThread(const clap_plugin*) noexcept {}
 const void* ClapPlugin::clapGetExtension(const clap_plugin* plugin, const char* id) noexcept {
     static const clap_plugin_note_ports notePorts{notePortsCount, notePortsGet};
     static const clap_plugin_latency latencyExtension{latencyGet};
+    static const clap_plugin_tail tail{tailGet};
     static const clap_plugin_render render{renderHasHardRealtimeRequirement, renderSet};
     static const clap_plugin_params params{paramsCount,       paramsGetInfo,     paramsGetValue,
                                            paramsValueToText, paramsTextToValue, paramsFlush};
@@ -276,9 +279,15 @@ const void* ClapPlugin::clapGetExtension(const clap_plugin* plugin, const char* 
     const Plugin& self = fromClap(plugin)->core;
     const std::string_view name(id);
     if (name == CLAP_EXT_NOTE_PORTS)
-        return self.kind == PluginKind::Effect ? nullptr : &notePorts;
+        return self.takesNotes() ? &notePorts : nullptr;
     if (name == CLAP_EXT_LATENCY)
         return &latencyExtension;
+    if (name == CLAP_EXT_TAIL)
+        return &tail;
+    if (name == CLAP_EXT_REMOTE_CONTROLS || name == CLAP_EXT_REMOTE_CONTROLS_COMPAT)
+        return self.remotePages().empty() ? nullptr : &remoteControlsExtension();
+    if (name == CLAP_EXT_PRESET_LOAD || name == CLAP_EXT_PRESET_LOAD_COMPAT)
+        return &presetLoadExtension();
     if (name == CLAP_EXT_RENDER)
         return &render;
     if (name == CLAP_EXT_PARAMS)
@@ -361,6 +370,10 @@ uint32_t ClapPlugin::latencyGet(const clap_plugin* plugin) noexcept {
     const ClapPlugin* self = fromClap(plugin);
     return static_cast<uint32_t>(
         std::max(self->latency >= 0 ? self->latency : self->core.latencySamples(), 0));
+}
+
+uint32_t ClapPlugin::tailGet(const clap_plugin* plugin) noexcept {
+    return fromClap(plugin)->core.tailFrames();
 }
 
 bool ClapPlugin::renderHasHardRealtimeRequirement(const clap_plugin*) noexcept {

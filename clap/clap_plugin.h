@@ -38,6 +38,9 @@ public:
     // Set on the audio thread when the product's latency moved while active.
     bool restartRequested() const { return restartAsked; }
     clap_id editorTimer() const { return timerId; }
+    // The host and one of its extensions, looked up now; null when the host lacks it.
+    const clap_host* clapHost() const { return host; }
+    const void* hostExtension(const char* id) const;
 
     // ---- HostLink.
     void beginEdit(uint32_t id) noexcept override;
@@ -65,7 +68,6 @@ private:
     bool processing = false;
 
     // Host functions, looked up at each use and skipped when the host lacks them.
-    const void* hostExtension(const char* id) const;
     void requestFlush() const;
     void rescanParams(uint32_t flags) const;
     void queueEdit(uint8_t kind, uint32_t id, double value);
@@ -103,6 +105,7 @@ private:
     static bool notePortsGet(const clap_plugin* plugin, uint32_t index, bool isInput,
                              clap_note_port_info* info) noexcept;
     static uint32_t latencyGet(const clap_plugin* plugin) noexcept;
+    static uint32_t tailGet(const clap_plugin* plugin) noexcept;
     static bool renderHasHardRealtimeRequirement(const clap_plugin* plugin) noexcept;
     static bool renderSet(const clap_plugin* plugin, clap_plugin_render_mode mode) noexcept;
 

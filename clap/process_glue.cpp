@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 namespace zel {
 
@@ -96,6 +97,35 @@ void readTransport(const clap_event_transport* record, Transport& transport) {
     }
 }
 
+// Channel bits of the output bus the host may treat as constant: those the product found silent.
+uint64_t silentMask(const OutputStatus& status) {
+    return (status.silent[0] ? 1u : 0u) | (status.silent[1] ? 2u : 0u);
+}
+
+void addUp(OutputStatus& call, const OutputStatus& sub) {
+    call.quiet = call.quiet && sub.quiet;
+    call.silent[0] = call.silent[0] && sub.silent[0];
+    call.silent[1] = call.silent[1] && sub.silent[1];
+}
+
+// The product's own parameter changes of the call, as value events at their frames.
+void reportChanges(std::span<const Plugin::ParamChange> changes, const clap_output_events* out) {
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+    for (const Plugin::ParamChange& change : changes) {
+        clap_event_param_value event{};
+        event.header = {sizeof event, change.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+        event.param_id = change.id;
+        event.cookie = nullptr;
+        event.note_id = -1;
+        event.port_index = -1;
+        event.channel = -1;
+        event.key = -1;
+        event.value = change.value;
+        out->try_push(out, &event.header);
+    }
+}
+
 } // namespace
 
 void ClapPlugin::collectNotes(const clap_input_events* in, uint32_t frames) {
@@ -176,7 +206,7 @@ clap_process_status ClapPlugin::processGlue(const clap_process* process) {
     const HostAudio audio = hostAudio(process, kind, core.hasSidechain());
 
     core.clearNotes();
-    if (kind != PluginKind::Effect)
+    if (core.takesNotes())
         collectNotes(in, frames);
 
     if (kind == PluginKind::Instrument && usable) {
@@ -188,6 +218,9 @@ clap_process_status ClapPlugin::processGlue(const clap_process* process) {
     uint32_t transportFrame = 0;
     readTransport(process->transport, transport);
 
+    // Quiet only when every sub-block said so, and there was at least one.
+    const bool any = usable && frames > 0;
+    OutputStatus status{.quiet = any, .silent = {any, any}};
     uint32_t start = 0;
     uint32_t e = 0;
     while (start < frames) {
@@ -208,17 +241,21 @@ clap_process_status ClapPlugin::processGlue(const clap_process* process) {
             }
         }
         if (usable)
-            core.runSubBlock(audio, transport, transportFrame, start, end);
+            addUp(status, core.runSubBlock(audio, transport, transportFrame, start, end));
         start = end;
     }
     for (; e < n; ++e)
         if (const clap_event_header* event = in->get(in, e))
             applyParamEvent(event);
 
+    reportChanges(core.paramChangesFromAudio(), process->out_events);
     checkLatency();
-    if (!usable)
+    if (!usable) {
         passThrough(process);
-    return CLAP_PROCESS_CONTINUE;
+        return CLAP_PROCESS_CONTINUE;
+    }
+    process->audio_outputs[0].constant_mask = silentMask(status);
+    return status.quiet ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE;
 }
 
 } // namespace zel

@@ -10,7 +10,7 @@ target_include_directories(zel_vst3_sdk SYSTEM INTERFACE ${ZEL_VST3_SDK_DIR})
 
 # The face: every vst3/ source but the module's entry files, with this platform's files only.
 file(GLOB zel_vst3_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vst3/*.cpp)
-list(FILTER zel_vst3_sources EXCLUDE REGEX "_windows\\.cpp$")
+list(FILTER zel_vst3_sources EXCLUDE REGEX "_${ZEL_OTHER_PLATFORM}\\.cpp$")
 list(FILTER zel_vst3_sources EXCLUDE REGEX "/vst3/(vst3_entry|module_entry_linux)\\.cpp$")
 add_library(zel_vst3_face STATIC ${zel_vst3_sources})
 target_include_directories(zel_vst3_face PUBLIC ${CMAKE_SOURCE_DIR})

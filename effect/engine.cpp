@@ -52,6 +52,14 @@ double beatsPerBar(uint32_t numerator, uint32_t denominator) {
     return beats > 0.0 ? beats : 4.0;
 }
 
+// Every sample of a channel is zero (either sign); a missing channel is not silent. Sound ends the search at
+// its first sample that is not zero.
+bool isSilent(const float* channel, uint32_t frames) {
+    if (channel == nullptr)
+        return false;
+    return std::all_of(channel, channel + frames, [](float x) { return x == 0.0f; });
+}
+
 constexpr double kTableEntries = static_cast<double>(zel::kTableSize);
 
 // The entry for a table position 0 to 2048.
@@ -388,7 +396,7 @@ Engine::CallSettings Engine::readSettings(const zel::ProcessBlock& block) const 
     const double lastRate = static_cast<double>(kRateBeats.size() - 1);
     const auto rateIndex = static_cast<size_t>(std::clamp(params.paramValue(kRate), 0.0, lastRate));
     s.timing = choice(params, kTiming, Timing::Free);
-    s.trigger = choice(params, kTrigger, TriggerSource::Sidechain);
+    s.trigger = choice(params, kTrigger, TriggerSource::Midi);
     s.switchMode = choice(params, kSwitch, SwitchMode::NextBar);
     s.wanted = patternIndex(params.paramValue(kPattern));
     s.roundBeats = kRateBeats[rateIndex] * timingFactor(s.timing);
@@ -488,7 +496,17 @@ Engine::SwitchPlan Engine::planSwitch(const zel::ProcessBlock& block, const Call
     return plan;
 }
 
+void Engine::restartRound() {
+    phase = 0.0;
+    running = triggered = true;
+}
+
 void Engine::process(const zel::ProcessBlock& block) {
+    // The output is the input scaled, with the dry part the same frame's input, so silence in gives silence
+    // out. It is looked for first: in place, the output overwrites the input.
+    static_assert(MixStage::kMaxDryDelay == 0, "a delayed dry line sounds on after the input falls silent");
+    status.silent[0] = isSilent(block.input[0], block.frames);
+    status.silent[1] = isSilent(block.input[1], block.frames);
     bank.takeTables();
     const CallSettings& s = callSettings(block);
     depthTarget = s.depth;
@@ -507,14 +525,17 @@ void Engine::process(const zel::ProcessBlock& block) {
 
     const bool advancing = triggerOn ? running : moving;
     playhead.store(advancing ? phase : -1.0, std::memory_order_relaxed);
+    // The shape's own one-pole is not waited for: it follows a moving shape and picks up from where it was.
+    status.quiet = status.silent[0] && status.silent[1] && depthNow == depthTarget && mixer.settled();
 }
 
 void Engine::runFrames(const zel::ProcessBlock& block, const CallSettings& s, SwitchPlan plan, bool moving) {
-    const bool triggerOn = s.trigger != TriggerSource::Off;
     const bool sidechain = s.trigger == TriggerSource::Sidechain;
+    // Notes restart the round through restartRound; only the audio sources are followed frame by frame.
+    const bool followsAudio = sidechain || s.trigger == TriggerSource::Input;
     const bool follow =
-        triggerOn && (sidechain ? block.sidechain[0] != nullptr && block.sidechain[1] != nullptr
-                                : block.input[0] != nullptr && block.input[1] != nullptr);
+        followsAudio && (sidechain ? block.sidechain[0] != nullptr && block.sidechain[1] != nullptr
+                                   : block.input[0] != nullptr && block.input[1] != nullptr);
     const bool plain = depthNow == depthTarget && mixer.settled() && !mixer.blends();
     if (follow)
         plain ? runVoice<true, true>(block, s, plan, moving) : runVoice<true, false>(block, s, plan, moving);

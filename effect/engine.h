@@ -29,7 +29,7 @@ inline constexpr float kSnapDistance = 0.0001f;
 inline constexpr double kSwingShareRange = 0.25;
 
 enum class Timing : int { Straight = 0, Triplet = 1, Dotted = 2, Free = 3 };
-enum class TriggerSource : int { Off = 0, Input = 1, Sidechain = 2 };
+enum class TriggerSource : int { Off = 0, Input = 1, Sidechain = 2, Midi = 3 };
 enum class SwitchMode : int { Now = 0, NextBar = 1 };
 
 // 1 - exp(-1000 / (sampleRate × ms)): the coefficient of a one-pole with that time constant.
@@ -128,6 +128,10 @@ public:
     // Audio thread.
     void reset();
     void process(const zel::ProcessBlock& block);
+    // Starts the round again from the next frame processed, as a hit on the input does. Audio thread.
+    void restartRound();
+    // What the last process call found of its output. Audio thread.
+    const zel::OutputStatus& outputStatus() const { return status; }
 
     // The round's position at the end of the last process call, -1 while the shape does not move. Any thread.
     double playheadPhase() const { return playhead.load(std::memory_order_relaxed); }
@@ -209,6 +213,7 @@ private:
     float depthNow = 1.0f;
     float depthTarget = 1.0f;
     MixStage mixer;
+    zel::OutputStatus status;
     std::atomic<double> playhead{-1.0};
 };
 

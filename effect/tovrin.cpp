@@ -31,15 +31,77 @@ void Tovrin::buildView(zel::ui::View& view) {
 }
 
 void Tovrin::prepare(double sampleRate) {
+    noteHold.prepare(sampleRate);
     engine.prepare(sampleRate);
 }
 
 void Tovrin::reset() {
+    noteHold.reset();
     engine.reset();
 }
 
 void Tovrin::process(const zel::ProcessBlock& block) {
-    engine.process(block);
+    zel::OutputStatus total{.quiet = block.frames > 0, .silent = {block.frames > 0, block.frames > 0}};
+    uint32_t start = 0;
+    for (size_t n = 0; n < block.noteCount; ++n) {
+        const zel::NoteEvent& note = block.notes[n];
+        if (!note.on)
+            continue;
+        const uint32_t frame = std::min(note.time, block.frames);
+        if (frame > start) {
+            playSegment(block, start, frame, total);
+            start = frame;
+        }
+        playNote(note, frame);
+    }
+    playSegment(block, start, block.frames, total);
+    noteHold.endBlock(block.frames);
+    if (block.status != nullptr)
+        *block.status = total;
+}
+
+void Tovrin::playSegment(const zel::ProcessBlock& block, uint32_t start, uint32_t end,
+                         zel::OutputStatus& total) {
+    if (end <= start)
+        return;
+    zel::ProcessBlock piece = block;
+    for (size_t c = 0; c < 2; ++c) {
+        piece.input[c] = block.input[c] != nullptr ? block.input[c] + start : nullptr;
+        piece.output[c] = block.output[c] != nullptr ? block.output[c] + start : nullptr;
+        piece.sidechain[c] = block.sidechain[c] != nullptr ? block.sidechain[c] + start : nullptr;
+    }
+    piece.frames = end - start;
+    if (block.transport.playing)
+        piece.transport.songBeats += static_cast<double>(start) * block.transport.tempo / (60.0 * sampleRate);
+    piece.notes = nullptr;
+    piece.noteCount = 0;
+    piece.status = nullptr;
+    engine.process(piece);
+    const zel::OutputStatus& status = engine.outputStatus();
+    total.quiet = total.quiet && status.quiet;
+    total.silent[0] = total.silent[0] && status.silent[0];
+    total.silent[1] = total.silent[1] && status.silent[1];
+}
+
+void Tovrin::playNote(const zel::NoteEvent& note, uint32_t frame) {
+    // The pattern first, so that with Switch on Now a note that also restarts the round starts the new one.
+    if (const int pattern = patternForKey(note.key); pattern >= 0)
+        setParamFromAudio(kPattern, pattern, frame);
+    const bool midiTrigger = paramValue(kTrigger) == static_cast<double>(TriggerSource::Midi);
+    if (midiTrigger && noteHold.hit(frame))
+        engine.restartRound();
+}
+
+double Tovrin::shownPlayhead() {
+    // The capture writes a record every millisecond of audio processed, whatever the input.
+    const uint64_t records = capture.writeCount();
+    if (records != lastRecordCount) {
+        lastRecordCount = records;
+        framesWithoutAudio = 0;
+    } else if (framesWithoutAudio < kStalePlayheadFrames) {
+        ++framesWithoutAudio;
+    }
+    return framesWithoutAudio >= kStalePlayheadFrames ? -1.0 : playheadPhase();
 }
 
 void Tovrin::collectStateTexts(std::vector<zel::TextEntry>& texts) const {

@@ -15,7 +15,7 @@ constexpr std::array<std::string_view, 8> kRateLabels{"4 B", "2 B", "1 B",  "1/2
 constexpr std::array<std::string_view, 4> kTimingLabels{"Straight", "Triplet", "Dotted", "Free"};
 constexpr std::array<std::string_view, 8> kPatternLabels{"1", "2", "3", "4", "5", "6", "7", "8"};
 constexpr std::array<std::string_view, 2> kSwitchLabels{"Now", "Next Bar"};
-constexpr std::array<std::string_view, 3> kTriggerLabels{"Off", "Input", "Sidechain"};
+constexpr std::array<std::string_view, 4> kTriggerLabels{"Off", "Input", "Sidechain", "MIDI"};
 
 template <size_t N>
 constexpr ParamDescriptor choice(uint32_t id, std::string_view key, std::string_view name,
@@ -71,13 +71,17 @@ constexpr std::array<ParamDescriptor, kParamCount> kParams{
         .logarithmic = true,
         .help = "Rounds per second while Timing is Free. Below 1 Hz a slow swell, above about 10 Hz a "
                 "tremolo."},
-    choice(kPattern, "pattern", "Pattern", kPatternLabels, 0.0,
-           "Which of the eight shapes plays. Automate it to change shapes during a song."),
+    choice(
+        kPattern, "pattern", "Pattern", kPatternLabels, 0.0,
+        "Which of the eight shapes plays. Automate it to change shapes during a song, or play notes C1 to G1 "
+        "(MIDI notes 24 to 31) into Tovrin: each chooses one pattern, at the moment Switch says."),
     choice(kSwitch, "switch", "Switch", kSwitchLabels, 1.0,
            "When another pattern takes over: at once, or at the next bar so it stays in time."),
-    choice(kTrigger, "trigger", "Trigger", kTriggerLabels, 0.0,
-           "Off: the shape follows the song. Input or Sidechain: each hit there starts one round, "
-           "then it waits, so a pump follows a kick that is not on the grid."),
+    choice(
+        kTrigger, "trigger", "Trigger", kTriggerLabels, 0.0,
+        "Off: the shape follows the song. Input or Sidechain: each hit there starts one round, "
+        "then it waits, so a pump follows a kick that is not on the grid. MIDI: each note sent to Tovrin's "
+        "note input starts one round; route a MIDI track or clip to it."),
     ParamDescriptor{
         .id = kThreshold,
         .key = "threshold",

@@ -22,6 +22,11 @@ public:
     virtual bool setSize(int w, int h) = 0;
     virtual void setScale(double zoom) = 0;
     virtual void tick() = 0;
+    // A descriptor that turns readable when the window system has input for the editor (the X connection on
+    // Linux), for hosts whose event loop watches it; -1 when there is none.
+    virtual int eventSource() const { return -1; }
+    // Handles the input that has arrived, without counting a tick of the clock.
+    virtual void handleEvents() {}
 };
 
 using EditorFactory = std::unique_ptr<Editor> (*)(Plugin& plugin, double zoom);

@@ -270,4 +270,9 @@ void Plugin::editorTick() {
         callEditor([&] { editor->tick(); });
 }
 
+void Plugin::editorEvents() {
+    if (editor)
+        callEditor([&] { editor->handleEvents(); });
+}
+
 } // namespace zel

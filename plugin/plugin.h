@@ -8,6 +8,7 @@
 #include "plugin/params.h"
 #include "plugin/plugin_types.h"
 #include "plugin/process_block.h"
+#include "plugin/remote_page.h"
 #include "plugin/state_types.h"
 #include "plugin/theme.h"
 #include "plugin/transport.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -29,6 +31,7 @@ class View;
 namespace zel {
 
 inline constexpr size_t kMaxNotes = 1024;
+inline constexpr size_t kMaxAudioChanges = 64;
 inline constexpr double kMinZoom = 0.5;
 inline constexpr double kMaxZoom = 3.0;
 inline constexpr uint32_t kEditorTimerMs = 16;
@@ -66,6 +69,12 @@ public:
     virtual void stateNumbersLoaded(const std::vector<NumberEntry>& numbers);
     virtual std::string_view description() const;
     virtual bool hasSidechain() const { return false; }
+    // Whether the product reads notes: it then has a note input port and its blocks carry the notes.
+    virtual bool takesNotes() const { return kind != PluginKind::Effect; }
+    // Frames of sound the product goes on making after its input fell silent.
+    virtual uint32_t tailFrames() const { return 0; }
+    // Pages of controls for a host's hardware controller, in the order the host shows them.
+    virtual std::span<const RemotePage> remotePages() const { return {}; }
     virtual void collectStateTexts(std::vector<TextEntry>& texts) const;
     virtual void applyStateTexts(const std::vector<TextEntry>& texts);
     virtual std::span<const FactoryPreset> factoryPresets() const { return {}; }
@@ -98,9 +107,20 @@ public:
     void clearNotes();
     void addNote(const NoteEvent& note);
     // Runs frames start..end of the call's audio through the product. Null buffers are absent in every
-    // sub-block; the transport was read at transportFrame of the call and moves on with the tempo.
-    void runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
-                     uint32_t start, uint32_t end);
+    // sub-block; the transport was read at transportFrame of the call and moves on with the tempo. Returns
+    // what the product found of the sub-block's output.
+    OutputStatus runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
+                             uint32_t start, uint32_t end);
+    // One parameter change the product made itself during the call, at `time` in the call's frames.
+    struct ParamChange {
+        uint32_t time = 0;
+        uint32_t id = 0;
+        double value = 0.0;
+    };
+    // The product's own changes since clearNotes, in time order, for the face to report to its host.
+    std::span<const ParamChange> paramChangesFromAudio() const {
+        return {audioChanges.data(), audioChangeCount};
+    }
 
     // ---- Parameters (the value store; safe on the audio thread).
     ParamValues& paramValues() { return values; }
@@ -109,6 +129,9 @@ public:
     const ParamDescriptor* findParam(uint32_t id) const { return values.find(id); }
     double paramValue(uint32_t id) const { return values.paramValue(id); }
     bool setParamValue(uint32_t id, double x) { return values.setParamValue(id, x); }
+    // Audio thread, inside process: a change the product makes itself (a note choosing a pattern). It is
+    // stored at once and reported to the host at `frame` of the sub-block under way; only real changes are.
+    void setParamFromAudio(uint32_t id, double value, uint32_t frame);
 
     // ---- Editor-side parameter operations (main thread).
     void beginGesture(uint32_t id);
@@ -142,6 +165,8 @@ public:
     bool setEditorPixelSize(int w, int h);
     // The editor clock's tick, as the face's timer delivers it.
     void editorTick();
+    // The editor's input has arrived, as a face whose host watches Editor::eventSource reports it.
+    void editorEvents();
 
     // ---- Members, in their roles.
 private:
@@ -184,6 +209,12 @@ public:
     const std::vector<std::string>& presetListing(bool refresh);
     // False, with presetProblem set, when the preset cannot be found, read or is no preset text.
     bool loadPreset(std::string_view name);
+    // For a host's preset browser, each as one undo step like a load from the preset bar; false, with the
+    // reason in `why` and nothing changed, when there is no such preset or its text does not read.
+    bool loadBuiltInPreset(std::string_view name, std::string& why);
+    bool loadPresetFile(const std::filesystem::path& file, std::string& why);
+    // A preset text applied as one undo step under `name`; false, changing nothing, when it does not read.
+    bool applyPresetText(std::string_view text, std::string_view name);
     // Saves under savedPresetName(typed); false, with presetProblem set, when nothing was written.
     bool savePreset(std::string_view typed);
     // Without a base, the newest undo step is the base that unchanged texts are shared with.
@@ -218,6 +249,11 @@ public:
     uint64_t droppedNotes() const { return noteOverflow; }
 
 private:
+    // The product's own changes of the call under way.
+    std::array<ParamChange, kMaxAudioChanges> audioChanges{};
+    size_t audioChangeCount = 0;
+    uint32_t subBlockStart = 0;
+
     std::array<NoteEvent, kMaxNotes> notes{};
     uint64_t noteCount = 0;
     uint64_t noteRead = 0;

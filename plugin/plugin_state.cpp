@@ -1,6 +1,7 @@
 // The plug-in's state text: the host's saved state, presets by name, and what a load applies.
 #include "plugin/plugin.h"
 #include "plugin/state_text.h"
+#include "presets/preset_catalogue.h"
 
 #include <algorithm>
 #include <array>
@@ -193,6 +194,7 @@ bool Plugin::loadStateText(std::string_view text) {
         HostLoad& operator=(const HostLoad&) = delete;
     } hostLoad(loadingHostState);
     applyRead(*this, *read, LoadKind::FullState);
+    presetProblem.clear();
     stateNumbersLoaded(read->numbers);
     history.clear();
     otherHistory.clear();
@@ -244,22 +246,50 @@ bool Plugin::loadPreset(std::string_view name) {
         presetProblem = std::string(kNotLoaded) + problem;
         return false;
     }
+    return applyPresetText(*text, name);
+}
+
+bool Plugin::applyPresetText(std::string_view text, std::string_view name) {
     beginChange();
-    const std::optional<ReadState> read = readFull(*this, *text);
+    const std::optional<ReadState> read = readFull(*this, text);
     if (read) {
         applyRead(*this, *read, LoadKind::Preset);
         presetName = name;
         presetProblem.clear();
     } else {
-        presetProblem = std::string(kNotLoaded) + "it is not a preset file";
+        presetProblem = std::string(kNotLoaded) + "not a preset file";
     }
     endChange();
     return read.has_value();
 }
 
+bool Plugin::loadBuiltInPreset(std::string_view name, std::string& why) {
+    const FactoryPreset* builtIn = findFactoryPreset(factoryPresets(), name);
+    if (builtIn == nullptr) {
+        why = "No built-in preset is called \"" + std::string(name) + "\"";
+        return false;
+    }
+    if (!applyPresetText(builtIn->text, name)) {
+        why = "The built-in preset \"" + std::string(name) + "\" does not read";
+        return false;
+    }
+    return true;
+}
+
+bool Plugin::loadPresetFile(const std::filesystem::path& file, std::string& why) {
+    const std::optional<std::string> text = readPresetFile(file, why);
+    if (!text)
+        return false;
+    if (!applyPresetText(*text, userPresetName(file, factoryPresets()))) {
+        why = "Not a preset of this plug-in: " + utf8Name(file);
+        return false;
+    }
+    return true;
+}
+
 bool Plugin::savePreset(std::string_view typed) {
     const std::string name = savedPresetName(typed, factoryPresets());
-    std::string problem = "the name is empty";
+    std::string problem = "empty name";
     if (name.empty() || !presets.save(name, presetText(), &problem)) {
         presetProblem = std::string(kNotSaved) + problem;
         return false;

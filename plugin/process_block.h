@@ -16,6 +16,15 @@ struct NoteEvent {
     int32_t noteId = -1;
 };
 
+// What the product found of one sub-block's output. Left as it is, the sub-block counts as sounding.
+struct OutputStatus {
+    // The input was silent and nothing inside is still gliding: the host may stop calling until sound or an
+    // event arrives, and nothing is lost when it does.
+    bool quiet = false;
+    // Output channels whose every sample is zero.
+    bool silent[2] = {false, false};
+};
+
 // The audio of one host call as a face found it, each pointer at the call's first frame. A null pointer is
 // an absent channel; a mono sidechain repeats its channel in both.
 struct HostAudio {
@@ -35,6 +44,8 @@ struct ProcessBlock {
     Transport transport;
     const NoteEvent* notes = nullptr;
     size_t noteCount = 0;
+    // Where the product reports its output; null when the caller does not ask.
+    OutputStatus* status = nullptr;
 };
 
 } // namespace zel

@@ -18,6 +18,17 @@ Sample* offset(Sample* channel, uint32_t start) {
 void Plugin::clearNotes() {
     noteCount = 0;
     noteRead = 0;
+    audioChangeCount = 0;
+}
+
+void Plugin::setParamFromAudio(uint32_t id, double value, uint32_t frame) {
+    const double before = values.paramValue(id);
+    if (!values.setParamValue(id, value) || values.paramValue(id) == before)
+        return;
+    // A full list keeps the latest value in its last entry, so the host still ends on what is stored.
+    const size_t slot = std::min(audioChangeCount, kMaxAudioChanges - 1);
+    audioChanges[slot] = {subBlockStart + frame, id, values.paramValue(id)};
+    audioChangeCount = slot + 1;
 }
 
 void Plugin::addNote(const NoteEvent& note) {
@@ -35,8 +46,8 @@ void Plugin::addNote(const NoteEvent& note) {
     ++noteCount;
 }
 
-void Plugin::runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
-                         uint32_t start, uint32_t end) {
+OutputStatus Plugin::runSubBlock(const HostAudio& audio, const Transport& transport, uint32_t transportFrame,
+                                 uint32_t start, uint32_t end) {
     ProcessBlock block;
     for (int c = 0; c < 2; ++c) {
         block.input[c] = offset(audio.input[c], start);
@@ -59,7 +70,11 @@ void Plugin::runSubBlock(const HostAudio& audio, const Transport& transport, uin
     block.noteCount = static_cast<size_t>(last - noteRead);
     noteRead = last;
 
+    OutputStatus status;
+    block.status = &status;
+    subBlockStart = start;
     process(block);
+    return status;
 }
 
 } // namespace zel

@@ -19,4 +19,7 @@ bool isUnfinishedReplacement(std::string_view fileName);
 // a kill, a power cut). A replacement still running, in this process or another, keeps its file.
 void removeUnfinishedReplacements(const std::filesystem::path& folder);
 
+// Whether a failed write failed because the disk (or the user's quota on it) is full.
+bool isDiskFull(const std::error_code& error);
+
 } // namespace zel

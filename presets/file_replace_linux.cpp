@@ -81,8 +81,9 @@ std::pair<fs::path, FileHandle> createSibling(const fs::path& target, std::error
     return {fs::path(), FileHandle(-1)};
 }
 
+// A short write that set no error (a write of nothing) still needs a reason.
 std::error_code lastError() {
-    return std::error_code(errno, std::system_category());
+    return std::error_code(errno != 0 ? errno : EIO, std::system_category());
 }
 
 // One attempt: write beside, then rename over.
@@ -90,19 +91,17 @@ bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& 
     auto [sibling, file] = createSibling(path, error);
     if (!file.isOpen())
         return false;
+    errno = 0;
     if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
         error = lastError();
         ::unlink(sibling.c_str());
         return false;
     }
-    // The rename comes before the close, so the lock holds until the file has its final name.
+    // The rename comes before the close, so the lock holds until the file has its final name; the content
+    // is on the disk by then, so a failing close changes nothing.
     if (::rename(sibling.c_str(), path.c_str()) != 0) {
         error = lastError();
         ::unlink(sibling.c_str());
-        return false;
-    }
-    if (!file.close()) {
-        error = lastError();
         return false;
     }
     return true;
@@ -161,6 +160,11 @@ void removeUnfinishedReplacements(const fs::path& folder) {
     ::closedir(stream);
     for (const std::string& name : candidates)
         removeWhenAbandoned(dir.get(), name.c_str());
+}
+
+bool isDiskFull(const std::error_code& error) {
+    return error == std::errc::no_space_on_device ||
+           (error.category() == std::system_category() && error.value() == EDQUOT);
 }
 
 } // namespace zel

@@ -20,32 +20,7 @@ bool holdsLineBreak(std::string_view name) {
     return name.find_first_of("\r\n") != std::string_view::npos;
 }
 
-constexpr std::string_view kNoSuchPreset = "there is no such preset";
-
-// The reasons as the user reads them, behind "Cannot load" or "Not saved".
-std::string readProblem(const std::error_code& error) {
-    if (error == std::errc::no_such_file_or_directory)
-        return std::string(kNoSuchPreset);
-    if (error == std::errc::permission_denied)
-        return "no permission to read it";
-    return error.message();
-}
-
-std::string saveProblem(const std::error_code& error) {
-    if (error == std::errc::no_space_on_device || error.value() == EDQUOT)
-        return "the disk is full";
-    if (error == std::errc::read_only_file_system)
-        return "the folder is read-only";
-    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
-        return "no permission to write the folder";
-    if (error == std::errc::filename_too_long)
-        return "the name is too long";
-    if (error == std::errc::is_a_directory)
-        return "a folder has that name";
-    if (error == std::errc::not_a_directory)
-        return "the preset folder is not a folder";
-    return error.message();
-}
+constexpr std::string_view kNoSuchPreset = "no such preset";
 
 void tell(std::string* problem, std::string text) {
     if (problem != nullptr)
@@ -56,22 +31,22 @@ std::optional<std::string> readWholeFile(const fs::path& path, std::string* prob
     std::error_code error;
     const fs::file_status status = fs::status(path, error);
     if (error) {
-        tell(problem, readProblem(error));
+        tell(problem, readProblemText(error));
         return std::nullopt;
     }
     if (!fs::is_regular_file(status)) {
-        tell(problem, fs::is_directory(status) ? "it is a folder" : "it is not a file");
+        tell(problem, fs::is_directory(status) ? "it is a folder" : "not a file");
         return std::nullopt;
     }
     errno = 0;
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        tell(problem, readProblem(std::error_code(errno != 0 ? errno : EIO, std::system_category())));
+        tell(problem, readProblemText(std::error_code(errno != 0 ? errno : EIO, std::system_category())));
         return std::nullopt;
     }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     if (in.bad()) {
-        tell(problem, readProblem(std::error_code(EIO, std::system_category())));
+        tell(problem, readProblemText(std::error_code(EIO, std::system_category())));
         return std::nullopt;
     }
     return text;
@@ -112,12 +87,37 @@ NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
 
 } // namespace
 
+std::string readProblemText(const std::error_code& error) {
+    if (error == std::errc::no_such_file_or_directory)
+        return std::string(kNoSuchPreset);
+    if (error == std::errc::permission_denied)
+        return "no permission";
+    return error.message();
+}
+
+std::string saveProblemText(const std::error_code& error) {
+    if (isDiskFull(error))
+        return "disk full";
+    if (error == std::errc::read_only_file_system)
+        return "folder is read-only";
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return "no permission";
+    if (error == std::errc::filename_too_long)
+        return "name too long";
+    if (error == std::errc::is_a_directory)
+        return "a folder has the name";
+    if (error == std::errc::not_a_directory)
+        return "no preset folder";
+    return error.message();
+}
+
 std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view name) {
     std::optional<std::string> fileName = presetFileOfName(name);
     if (!fileName)
         return std::nullopt;
     *fileName += kPresetExtension;
-    return root / *fileName;
+    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
+    return root / std::u8string(fileName->begin(), fileName->end());
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
@@ -189,12 +189,12 @@ std::optional<std::string> PresetLibrary::read(std::string_view name, std::strin
 
 bool PresetLibrary::save(std::string_view name, std::string_view text, std::string* problem) {
     if (root.empty()) {
-        tell(problem, "there is no preset folder");
+        tell(problem, "no preset folder");
         return false;
     }
     const std::optional<fs::path> file = presetFilePath(root, name);
     if (!file) {
-        tell(problem, "the name is not one a file can have");
+        tell(problem, "not a file name");
         return false;
     }
     const std::error_code folderError = createFolder(root);
@@ -202,7 +202,7 @@ bool PresetLibrary::save(std::string_view name, std::string_view text, std::stri
     std::error_code error;
     if (replaceFileContents(*file, text, &error))
         return true;
-    tell(problem, saveProblem(folderError ? folderError : error));
+    tell(problem, saveProblemText(folderError ? folderError : error));
     return false;
 }
 

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 namespace zel {
@@ -56,6 +57,10 @@ inline constexpr std::string_view kUserCategory = "User";
 
 // The file a name stands for; none when no file of the folder can have that name.
 std::optional<std::filesystem::path> presetFilePath(const std::filesystem::path& root, std::string_view name);
+
+// Why a read or a save failed, as the user reads it after "Not loaded: " or "Not saved: ".
+std::string readProblemText(const std::error_code& error);
+std::string saveProblemText(const std::error_code& error);
 
 // The contents of a favourites file: one name per line, CRLF or LF, empty lines skipped.
 FavouriteSet parseFavourites(std::string_view text);

@@ -225,9 +225,12 @@ void PlugView::startClock(uint32_t periodMs) {
     if (frame == nullptr || plugin == nullptr)
         return;
     Vst3Plugin* owner = plugin;
-    clock = orFailure<std::unique_ptr<EditorClock>>(
-        nullptr, [&] { return makeEditorClock(frame, [owner] { owner->core().editorTick(); }); });
-    if (clock && !clock->start(periodMs))
+    clock = orFailure<std::unique_ptr<EditorClock>>(nullptr, [&] {
+        return makeEditorClock(
+            frame, {[owner] { owner->core().editorTick(); }, [owner] { owner->core().editorEvents(); }});
+    });
+    const Editor* editor = plugin->core().editorWindow();
+    if (clock && !clock->start(periodMs, editor != nullptr ? editor->eventSource() : -1))
         clock.reset();
 }
 

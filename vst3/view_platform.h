@@ -17,13 +17,19 @@ const char* nativeViewType();
 class EditorClock {
 public:
     virtual ~EditorClock() = default;
-    // Calls `tick` about every periodMs on the main thread until stop(); false when the platform has no
-    // clock to give (on Linux: a frame without a run loop).
-    virtual bool start(uint32_t periodMs) = 0;
+    // Calls the tick about every periodMs on the main thread until stop(), and the events call whenever
+    // `eventSource` (a descriptor, or -1 for none) turns readable where the platform's loop can watch one.
+    // False when the platform has no clock to give (on Linux: a frame without a run loop).
+    virtual bool start(uint32_t periodMs, int eventSource) = 0;
     virtual void stop() = 0;
 };
 
+struct EditorCallbacks {
+    std::function<void()> tick;
+    std::function<void()> events;
+};
+
 // `frame` is the host's frame of the view; it stays valid while the clock lives.
-std::unique_ptr<EditorClock> makeEditorClock(Steinberg::IPlugFrame* frame, std::function<void()> tick);
+std::unique_ptr<EditorClock> makeEditorClock(Steinberg::IPlugFrame* frame, EditorCallbacks callbacks);
 
 } // namespace zel::vst3

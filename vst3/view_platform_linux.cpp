@@ -1,5 +1,5 @@
 // On Linux the host owns the event loop: the editor's clock is a timer of the run loop the plug-in frame
-// offers.
+// offers, and the same loop watches the editor's X connection.
 #include "vst3/view_platform.h"
 
 #include <atomic>
@@ -11,23 +11,26 @@ using namespace Steinberg;
 
 namespace {
 
-// The object the run loop calls. The host may keep it past unregistering, so it is counted, and its tick
-// is cut off when the clock stops.
-class TimerHandler final : public Linux::ITimerHandler {
-public:
-    explicit TimerHandler(std::function<void()> onTick) : tick(std::move(onTick)) {}
-
-    void silence() { tick = nullptr; }
-
-    void PLUGIN_API onTimer() noexcept override {
-        if (!tick)
-            return;
-        try {
-            tick();
-        } catch (...) {
-            // One lost frame of the editor; the next tick draws again.
-        }
+void callSafely(const std::function<void()>& call) {
+    if (!call)
+        return;
+    try {
+        call();
+    } catch (...) {
+        // One lost frame of the editor, or input taken a tick later; the next call catches up.
     }
+}
+
+// The object the run loop calls. The host may keep it past unregistering, so it is counted, and its calls
+// are cut off when the clock stops.
+class LoopHandler final : public Linux::ITimerHandler, public Linux::IEventHandler {
+public:
+    explicit LoopHandler(EditorCallbacks calls) : callbacks(std::move(calls)) {}
+
+    void silence() { callbacks = {}; }
+
+    void PLUGIN_API onTimer() noexcept override { callSafely(callbacks.tick); }
+    void PLUGIN_API onFDIsSet(Linux::FileDescriptor) noexcept override { callSafely(callbacks.events); }
 
     tresult PLUGIN_API queryInterface(const TUID iid, void** object) noexcept override {
         if (object == nullptr)
@@ -49,15 +52,16 @@ public:
     }
 
 private:
-    ~TimerHandler() = default;
+    ~LoopHandler() = default;
 
-    std::function<void()> tick;
+    EditorCallbacks callbacks;
     std::atomic<uint32> references{1};
 };
 
 class RunLoopClock final : public EditorClock {
 public:
-    RunLoopClock(IPlugFrame* frame, std::function<void()> tick) : handler(new TimerHandler(std::move(tick))) {
+    RunLoopClock(IPlugFrame* frame, EditorCallbacks callbacks)
+        : handler(new LoopHandler(std::move(callbacks))) {
         void* loop = nullptr;
         if (frame != nullptr && frame->queryInterface(Linux::IRunLoop_iid, &loop) == kResultOk)
             runLoop = static_cast<Linux::IRunLoop*>(loop);
@@ -71,25 +75,31 @@ public:
         handler->release();
     }
 
-    bool start(uint32_t periodMs) override {
+    bool start(uint32_t periodMs, int eventSource) override {
         stop();
         if (runLoop == nullptr)
             return false;
-        registered = runLoop->registerTimer(handler, periodMs) == kResultOk;
-        return registered;
+        timing = runLoop->registerTimer(handler, periodMs) == kResultOk;
+        // Without the watch the timer alone takes the input, a tick late.
+        if (timing && eventSource >= 0)
+            watching = runLoop->registerEventHandler(handler, eventSource) == kResultOk;
+        return timing;
     }
 
     void stop() override {
-        if (!registered)
-            return;
-        registered = false;
-        runLoop->unregisterTimer(handler);
+        if (watching)
+            runLoop->unregisterEventHandler(handler);
+        if (timing)
+            runLoop->unregisterTimer(handler);
+        watching = false;
+        timing = false;
     }
 
 private:
-    TimerHandler* handler;
+    LoopHandler* handler;
     Linux::IRunLoop* runLoop = nullptr;
-    bool registered = false;
+    bool timing = false;
+    bool watching = false;
 };
 
 } // namespace
@@ -98,8 +108,8 @@ const char* nativeViewType() {
     return kPlatformTypeX11EmbedWindowID;
 }
 
-std::unique_ptr<EditorClock> makeEditorClock(IPlugFrame* frame, std::function<void()> tick) {
-    return std::make_unique<RunLoopClock>(frame, std::move(tick));
+std::unique_ptr<EditorClock> makeEditorClock(IPlugFrame* frame, EditorCallbacks callbacks) {
+    return std::make_unique<RunLoopClock>(frame, std::move(callbacks));
 }
 
 } // namespace zel::vst3

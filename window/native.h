@@ -31,6 +31,8 @@ private:
     uint64_t errorsBefore;
 };
 
+// The descriptor of the window system's connection, readable when events have arrived.
+int connectionOf(void* world);
 // Whether the window still exists on the window system's side (a round trip; call inside an ErrorTrap).
 bool windowExists(void* world, uintptr_t window);
 // When `window` holds the keyboard focus, hands it to `parent`.

@@ -110,6 +110,10 @@ uint64_t ErrorTrap::errors() const {
     return trappedErrors - errorsBefore;
 }
 
+int connectionOf(void* world) {
+    return world != nullptr ? ConnectionNumber(static_cast<Display*>(world)) : -1;
+}
+
 bool windowExists(void* world, uintptr_t window) {
     if (world == nullptr || window == 0)
         return false;

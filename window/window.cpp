@@ -247,17 +247,36 @@ void Window::acceptFiles() {
     // Nothing to set up: without a drop target on the window, the desktop's drags pass it by as refused.
 }
 
-void Window::tick() {
+bool Window::pumpEvents() {
     if (puglWorld == nullptr || windowLost)
-        return;
-    native::ErrorTrap trap(nativeWorld());
+        return false;
     // A redisplay posted on an earlier tick is drawn inside puglUpdate; drawing into a window the host has
     // destroyed meanwhile would hand the driver a drawable without pixels.
     if (realized && redisplayPosted && !native::windowExists(nativeWorld(), nativeView())) {
         windowLost = true;
-        return;
+        return false;
     }
     puglUpdate(puglWorld, 0.0);
+    return true;
+}
+
+int Window::eventSource() const {
+    return native::connectionOf(nativeWorld());
+}
+
+void Window::handleEvents() {
+    if (puglWorld == nullptr || windowLost)
+        return;
+    native::ErrorTrap trap(nativeWorld());
+    pumpEvents();
+}
+
+void Window::tick() {
+    if (puglWorld == nullptr || windowLost)
+        return;
+    native::ErrorTrap trap(nativeWorld());
+    if (!pumpEvents())
+        return;
     ++tickCount;
     checkFocus();
     forgetEndedPaste();

@@ -43,6 +43,8 @@ public:
     bool setSize(int w, int h) override;
     void setScale(double zoom) override;
     void tick() override;
+    int eventSource() const override;
+    void handleEvents() override;
     // File drops on the editor. No widget of this editor takes files, and pugl speaks no drag protocol on
     // X11, so the window advertises none and the desktop refuses every drag over it.
     void acceptFiles();
@@ -79,6 +81,8 @@ private:
     Point logical(double x, double y) const;
     bool inGrip(Point p) const;
     int largestSide() const;
+    // Takes the window system's events; false when the host's window has gone and nothing may be drawn.
+    bool pumpEvents();
     void* nativeWorld() const;
     uintptr_t nativeView() const;
 

@@ -4,6 +4,7 @@
 
 #include "effect/engine.h"
 #include "effect/tovrin.h"
+#include "effect/widgets/choice_range.h"
 #include "shape/widgets/shape_editor.h"
 #include "shape/widgets/shape_host.h"
 #include "shape/widgets/shape_keys.h"
@@ -55,7 +56,8 @@ constexpr float kSecondRow = 40.0f;   // a row of keys and its gap
 constexpr float kThirdRow = 80.0f;    // two rows of keys and their gaps
 constexpr float kKnobBottom = 171.0f; // where the third row's knob ends
 constexpr int kFeelKnobs = 4;
-constexpr double kRoundsShown = 1.0; // the stage's width is one round of the shape
+constexpr size_t kTriggerKeysPerRow = 2; // four choices do not fit one row of the section
+constexpr double kRoundsShown = 1.0;     // the stage's width is one round of the shape
 constexpr const char* kCopyHelp =
     "Copies this pattern onto the next one and goes there, to make a variation.";
 
@@ -72,7 +74,7 @@ Rect addField(View& view, Rect bounds, const char* title, int number) {
 // rebuild.
 ShapeHost shapeHost(Tovrin& effect) {
     return ShapeHost{[&effect]() -> zel::Shape& { return effect.currentShape(); },
-                     [&effect] { effect.publishCurrent(); }, [&effect] { return effect.playheadPhase(); },
+                     [&effect] { effect.publishCurrent(); }, [&effect] { return effect.shownPlayhead(); },
                      [&effect] { return effect.drawMode; }};
 }
 
@@ -133,8 +135,10 @@ float addTimeSection(View& view, Tovrin& effect, float top, float w, float knobW
 void addTriggerSection(View& view, Tovrin& effect, float top, float w) {
     const Rect g =
         addField(view, {w - kTriggerFromRight, top, kTriggerWidth, kBottomRowHeight}, "Trigger", 4);
-    view.add<Choice>(effect, kTrigger, Rect{g.x, g.y, g.w, kKeyHeight});
-    view.add<Knob>(effect, kThreshold, Rect{g.x, g.y + kSecondRow, g.w, kKnobHeight}, "")->acts = [&effect] {
+    view.add<ChoiceRange>(effect, kTrigger, 0, kTriggerKeysPerRow, Rect{g.x, g.y, g.w, kKeyHeight});
+    view.add<ChoiceRange>(effect, kTrigger, kTriggerKeysPerRow, kTriggerKeysPerRow,
+                          Rect{g.x, g.y + kSecondRow, g.w, kKeyHeight});
+    view.add<Knob>(effect, kThreshold, Rect{g.x, g.y + kThirdRow, g.w, kKnobHeight}, "")->acts = [&effect] {
         return choiceIndex(effect, kTrigger) != static_cast<int>(TriggerSource::Off);
     };
 }

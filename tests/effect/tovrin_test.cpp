@@ -111,6 +111,21 @@ TEST_F(TovrinTest, DicedShapeIsHeardFromTheNextProcessCall) {
     EXPECT_GE(effect->playheadPhase(), 0.0);
 }
 
+TEST_F(TovrinTest, ShownPlayheadStandsStillOnceTheHostStopsCalling) {
+    ASSERT_TRUE(face->clapPlugin()->activate(face->clapPlugin(), 48000.0, 1, 512));
+    effect->setParamValue(kTiming, 3); // Free: the shape plays while the host is stopped
+    processBlock(256, 0.0f);
+    EXPECT_GE(effect->shownPlayhead(), 0.0); // the frame that saw the audio
+    for (uint32_t frame = 1; frame < kStalePlayheadFrames; ++frame)
+        EXPECT_GE(effect->shownPlayhead(), 0.0) << frame;
+    // The host slept through all these editor frames.
+    EXPECT_EQ(effect->shownPlayhead(), -1.0);
+    EXPECT_EQ(effect->shownPlayhead(), -1.0);
+    EXPECT_GE(effect->playheadPhase(), 0.0); // the engine's own view is unchanged
+    processBlock(256, 0.0f);
+    EXPECT_GE(effect->shownPlayhead(), 0.0);
+}
+
 TEST_F(TovrinTest, CopyFromTheLastPatternFillsTheFirstAndSelectsIt) {
     effect->setParamValue(kPattern, 7);
     effect->currentShape().parse("steps;0,1,0 1,1,0;1 0 0.5");

@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     checkRanges(values);
     for (const zel::NumberEntry& n : numbers)
-        check(n.value == n.value && n.value - n.value == 0); // finite
+        check(n.value == n.value); // never NaN; infinities stay for their owner to clamp
 
     const std::string written = zel::writeStateText(values, numbers, texts);
     zel::ParamValues again(kParams);

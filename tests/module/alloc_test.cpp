@@ -121,11 +121,19 @@ TEST_F(AllocationTest, ProcessAndFlushAllocateNothing) {
     events.paramValue(1200, 8, 2.0);
     events.paramValue(1500, 4, 3.0);
     events.paramValue(1800, 12, 1.0);
+    events.paramValue(1900, 8, 3.0); // the MIDI trigger
     clap_event_transport change = makeTransport(CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
                                                     CLAP_TRANSPORT_IS_PLAYING,
                                                 90.0, 7.0, 4.0);
     change.header.time = 1000;
     events.add(change);
+    // Notes that restart the round and choose patterns, as CLAP notes and as MIDI.
+    events.note(0, true, 60);
+    events.note(50, true, 26);
+    events.note(1400, true, 30);
+    events.note(1400, false, 30);
+    events.midi(1950, 0x90, 28, 100);
+    events.note(2047, true, 61);
     events.paramValue(5000, 1, 30.0);
     OutputEvents out;
     out.events.reserve(4096);

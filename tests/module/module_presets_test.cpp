@@ -140,9 +140,9 @@ TEST_F(ModulePresetsTest, AUserFileNamedLikeABuiltInPresetIsListedAndLoadedUnder
 // Each row: what lies under a listed name, and the reason a host is given.
 TEST_F(ModulePresetsTest, AListedPresetThatCannotBeLoadedSaysWhy) {
     const std::pair<std::string, std::string> cases[] = {
-        {"", "Not loaded: it is not a preset file"},
-        {"not a state\ndepth=3\n", "Not loaded: it is not a preset file"},
-        {"zel-stat", "Not loaded: it is not a preset file"},
+        {"", "Not loaded: not a preset file"},
+        {"not a state\ndepth=3\n", "Not loaded: not a preset file"},
+        {"zel-stat", "Not loaded: not a preset file"},
     };
     for (const auto& [content, reason] : cases) {
         fs::create_directories(userFolder());

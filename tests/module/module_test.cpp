@@ -20,12 +20,16 @@ TEST_F(ModuleTest, EntryReportsItsVersionAndInitsRepeatedly) {
     EXPECT_TRUE(module.entry()->init(ZEL_MODULE_PATH));
 }
 
-TEST_F(ModuleTest, OnlyThePluginFactoryIsOffered) {
+TEST_F(ModuleTest, OnlyThePluginAndPresetDiscoveryFactoriesAreOffered) {
     EXPECT_EQ(module.entry()->get_factory("clap.plugin-factory"), factory);
     EXPECT_EQ(module.entry()->get_factory("clap.plugin-factory"), factory);
-    for (const char* id : {"clap.plugin-factory-info-as-vst3/0", "clap.plugin-factory-info-as-vst3/1",
-                           "clap.plugin-factory-info-as-auv2.draft0", "clap.plugin-factory-info-as-aax/1",
-                           "clap.plugin-factory ", "CLAP.PLUGIN-FACTORY", ""})
+    const void* discovery = module.entry()->get_factory("clap.preset-discovery-factory/2");
+    EXPECT_NE(discovery, nullptr);
+    EXPECT_EQ(module.entry()->get_factory("clap.preset-discovery-factory/draft-2"), discovery);
+    for (const char* id :
+         {"clap.plugin-factory-info-as-vst3/0", "clap.plugin-factory-info-as-vst3/1",
+          "clap.plugin-factory-info-as-auv2.draft0", "clap.plugin-factory-info-as-aax/1",
+          "clap.plugin-factory ", "CLAP.PLUGIN-FACTORY", "clap.preset-discovery-factory/1", ""})
         EXPECT_EQ(module.entry()->get_factory(id), nullptr) << id;
 }
 
@@ -74,10 +78,10 @@ TEST_F(ModuleTest, CreateMatchesTheIdExactly) {
 TEST_F(ModuleTest, Extensions) {
     const clap_plugin* p = create();
     ASSERT_NE(p, nullptr);
-    EXPECT_EQ(p->get_extension(p, CLAP_EXT_NOTE_PORTS), nullptr);
     EXPECT_EQ(p->get_extension(p, "clap.plugin-info-as-vst3/0"), nullptr);
     for (const char* id :
-         {CLAP_EXT_LATENCY, CLAP_EXT_RENDER, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_AUDIO_PORTS})
+         {CLAP_EXT_LATENCY, CLAP_EXT_RENDER, CLAP_EXT_PARAMS, CLAP_EXT_STATE, CLAP_EXT_AUDIO_PORTS,
+          CLAP_EXT_NOTE_PORTS, CLAP_EXT_TAIL, CLAP_EXT_REMOTE_CONTROLS, CLAP_EXT_PRESET_LOAD})
         EXPECT_NE(p->get_extension(p, id), nullptr) << id;
     // The GUI and its timer come together, or not at all in a build without an editor.
     const auto* gui = extension<clap_plugin_gui>(p, CLAP_EXT_GUI);
@@ -135,7 +139,7 @@ constexpr std::array<ParamRow, 13> kRows{{
     {"Speed", 0.05, 20, 1, kAuto, "1.0 Hz"},
     {"Pattern", 0, 7, 0, kEnum, "1"},
     {"Switch", 0, 1, 1, kEnum, "Next Bar"},
-    {"Trigger", 0, 2, 0, kEnum, "Off"},
+    {"Trigger", 0, 3, 0, kEnum, "Off"},
     {"Threshold", -60, 0, -24, kAuto, "-24.0 dB"},
     {"Complexity", 0, 100, 50, kAuto, "50 %"},
     {"Mix", 0, 100, 100, kAuto, "100 %"},

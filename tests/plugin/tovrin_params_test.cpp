@@ -25,7 +25,7 @@ constexpr std::array<Row, orv::kParamCount> kRows{{
     {"speed", ParamKind::Hertz, 0},
     {"pattern", ParamKind::Choice, 8},
     {"switch", ParamKind::Choice, 2},
-    {"trigger", ParamKind::Choice, 3},
+    {"trigger", ParamKind::Choice, 4},
     {"threshold", ParamKind::Decibels, 0},
     {"complexity", ParamKind::Percent, 0},
     {"mix", ParamKind::Percent, 0},
@@ -61,6 +61,8 @@ TEST(TovrinParams, TextsOfTheDefaults) {
     EXPECT_EQ(table[orv::kRate].clampValue(3.6), 4.0);
     EXPECT_EQ(table[orv::kRate].labels[6], "1/16");
     EXPECT_EQ(table[orv::kTrigger].labels[2], "Sidechain");
+    // Appended, so saved states and presets keep the meaning of the three older choices.
+    EXPECT_EQ(table[orv::kTrigger].labels[3], "MIDI");
     EXPECT_EQ(table[orv::kDepth].help, "How strongly the shape acts on the volume. At 0 % the sound passes "
                                        "unchanged, around 50 % a pump stays subtle.");
 }

@@ -119,7 +119,7 @@ TEST_F(PresetLibraryTest, NameNoFileCanHaveIsRefusedAndNothingIsCreated) {
     for (std::string_view name : {"", ".", "..", "a/b", "User/"}) {
         std::string problem;
         EXPECT_FALSE(library.save(name, "text\n", &problem)) << name;
-        EXPECT_EQ(problem, "the name is not one a file can have") << name;
+        EXPECT_EQ(problem, "not a file name") << name;
         EXPECT_EQ(library.read(name), std::nullopt) << name;
     }
     EXPECT_FALSE(fs::exists(root));
@@ -255,6 +255,19 @@ TEST_F(PresetLibraryTest, NameWithALineBreakIsMarkedButNotWrittenAsTwoNames) {
     library.setFavourite("Kept", true);
     EXPECT_TRUE(library.isFavourite("Two\nNames"));
     EXPECT_EQ(readFile(root / "favourites.list"), "Kept\n");
+}
+
+TEST_F(PresetLibraryTest, AFileWithALineBreakInItsNameIsListedOnOneLineAndKeepsItsMark) {
+    fs::create_directories(root);
+    writeFile(root / "Two\nLines.txt", "zel-state 1\n");
+    {
+        PresetLibrary library(root);
+        ASSERT_EQ(library.list(), std::vector<std::string>{"Two\\x0ALines"});
+        library.setFavourite("Two\\x0ALines", true);
+        EXPECT_EQ(library.read("Two\\x0ALines"), "zel-state 1\n");
+    }
+    const PresetLibrary next(root);
+    EXPECT_TRUE(next.isFavourite("Two\\x0ALines"));
 }
 
 TEST_F(PresetLibraryTest, EntriesListBuiltInsThenUserPresetsUnderNamesOfTheirOwn) {

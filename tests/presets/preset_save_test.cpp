@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -51,15 +52,15 @@ struct FailureCase {
 TEST_F(PresetSaveTest, AFailedSaveSaysWhyAndKeepsTheOldFile) {
     const FailureCase cases[] = {
         {"a name longer than the folder allows", [](const fs::path&) {}, std::string(kLongestName + 1, 'n'),
-         "the name is too long"},
+         "name too long"},
         {"a folder where the file would go",
-         [](const fs::path& r) { fs::create_directories(r / "Pump.txt"); }, "Pump", "a folder has that name"},
+         [](const fs::path& r) { fs::create_directories(r / "Pump.txt"); }, "Pump", "a folder has the name"},
         {"the preset folder is a file",
          [](const fs::path& r) {
              fs::remove_all(r);
              writeFile(r, "not a folder");
          },
-         "Pump", "the preset folder is not a folder"},
+         "Pump", "no preset folder"},
     };
     for (const FailureCase& c : cases) {
         fs::remove_all(root);
@@ -76,6 +77,19 @@ TEST_F(PresetSaveTest, AFailedSaveSaysWhyAndKeepsTheOldFile) {
                 EXPECT_FALSE(isUnfinishedReplacement(file)) << c.what << ": " << file;
         }
     }
+}
+
+TEST(SaveProblemText, NamesWhatTheUserCanDoSomethingAbout) {
+    const std::pair<int, std::string_view> cases[] = {
+        {ENOSPC, "disk full"},         {EROFS, "folder is read-only"},  {EACCES, "no permission"},
+        {EPERM, "no permission"},      {ENAMETOOLONG, "name too long"}, {EISDIR, "a folder has the name"},
+        {ENOTDIR, "no preset folder"},
+    };
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(saveProblemText(std::error_code(code, std::system_category())), text) << code;
+    EXPECT_EQ(readProblemText(std::error_code(ENOENT, std::system_category())), "no such preset");
+    EXPECT_EQ(readProblemText(std::error_code(EACCES, std::system_category())), "no permission");
+    EXPECT_FALSE(saveProblemText(std::error_code(EIO, std::system_category())).empty());
 }
 
 // The file size limit stands in for a full disk: the write stops part-way through, as it would there.

@@ -218,7 +218,7 @@ TEST_F(PresetBarTest, AFailedSaveOrLoadIsToldInTheNameFieldUntilTheNextPress) {
     view.typeText("Mine");
     view.key(ui::KeyCommand::Commit);
     EXPECT_EQ(plugin.presetName, "Duck");
-    EXPECT_EQ(plugin.presetProblem, "Not saved: the preset folder is not a folder");
+    EXPECT_EQ(plugin.presetProblem, "Not saved: no preset folder");
     EXPECT_TRUE(warns());
     EXPECT_EQ(readFile(userFolder()), "a file where the folder should be");
 
@@ -230,7 +230,7 @@ TEST_F(PresetBarTest, AFailedSaveOrLoadIsToldInTheNameFieldUntilTheNextPress) {
     writeFile(userFolder() / "Broken.txt", "not a state");
     ASSERT_TRUE(plugin.loadPreset("Gate Fast"));
     press(Part::Next);
-    EXPECT_EQ(plugin.presetProblem, "Not loaded: it is not a preset file");
+    EXPECT_EQ(plugin.presetProblem, "Not loaded: not a preset file");
     EXPECT_TRUE(warns());
     press(Part::Previous);
     EXPECT_EQ(plugin.presetName, "Gate Slow");

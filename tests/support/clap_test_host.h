@@ -30,6 +30,7 @@ struct TestHost {
     clap_host_context_menu menu{};
     clap_host_context_menu draftMenu{};
     clap_host_state state{};
+    clap_host_preset_load presetLoad{};
 
     bool offerParams = true;
     bool offerLatency = true;
@@ -38,6 +39,7 @@ struct TestHost {
     bool offerMenu = false;
     bool offerDraftMenu = false;
     bool offerState = true;
+    bool offerPresetLoad = true;
     bool agreeToResize = true;
 
     int restartRequests = 0;
@@ -54,6 +56,9 @@ struct TestHost {
     std::function<bool(const clap_context_menu_builder*)> populate;
     std::vector<std::string> populatedThrough;
     std::vector<std::pair<clap_id, clap_id>> performed; // (param, action)
+    // Preset loads the plug-in reported: "kind|location|key", and for errors the message after a second "|".
+    std::vector<std::string> presetsLoaded;
+    std::vector<std::string> presetErrors;
     // What the host does inside each of its callbacks, after recording it: a hostile host destroys the
     // editor, restarts the plug-in or rebuilds its parameters there. Told the callback's name.
     std::function<void(std::string_view callback)> during;
@@ -116,6 +121,15 @@ struct TestHost {
                                 const clap_context_menu_builder* builder) noexcept {
             return self(h).populateThrough(CLAP_EXT_CONTEXT_MENU_COMPAT, target, builder);
         };
+        presetLoad.loaded = [](const clap_host* h, uint32_t kind, const char* location,
+                               const char* key) noexcept {
+            self(h).presetsLoaded.push_back(presetText(kind, location, key));
+        };
+        presetLoad.on_error = [](const clap_host* h, uint32_t kind, const char* location, const char* key,
+                                 int32_t, const char* message) noexcept {
+            self(h).presetErrors.push_back(presetText(kind, location, key) + "|" +
+                                           (message ? message : "(null)"));
+        };
         menu.perform = draftMenu.perform = [](const clap_host* h, const clap_context_menu_target* target,
                                               clap_id action) noexcept {
             self(h).performed.emplace_back(target->id, action);
@@ -129,7 +143,8 @@ struct TestHost {
     const clap_host* get() const { return &host; }
 
     void offerNothing() {
-        offerParams = offerLatency = offerTimers = offerGui = offerMenu = offerDraftMenu = offerState = false;
+        offerParams = offerLatency = offerTimers = offerGui = offerMenu = offerDraftMenu = false;
+        offerState = offerPresetLoad = false;
     }
 
     // How many rescans asked for `flag`.
@@ -140,6 +155,9 @@ struct TestHost {
 
 private:
     static TestHost& self(const clap_host* h) { return *static_cast<TestHost*>(h->host_data); }
+    static std::string presetText(uint32_t kind, const char* location, const char* key) {
+        return std::to_string(kind) + "|" + (location ? location : "(null)") + "|" + (key ? key : "(null)");
+    }
 
     static const void* getExtension(const clap_host* h, const char* id) noexcept {
         TestHost& t = self(h);
@@ -158,6 +176,8 @@ private:
             return &t.draftMenu;
         if (name == CLAP_EXT_STATE && t.offerState)
             return &t.state;
+        if (name == CLAP_EXT_PRESET_LOAD && t.offerPresetLoad)
+            return &t.presetLoad;
         return nullptr;
     }
 

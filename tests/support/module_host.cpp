@@ -129,7 +129,13 @@ double ModuleHost::songBeats() const {
 }
 
 void ModuleHost::queueParam(clap_id id, double value, uint32_t frame) {
-    queued.push_back({frame, id, value});
+    queued.push_back({frame, id, value, false});
+    std::stable_sort(queued.begin(), queued.end(),
+                     [](const auto& a, const auto& b) { return a.frame < b.frame; });
+}
+
+void ModuleHost::queueNote(int16_t key, uint32_t frame, bool on) {
+    queued.push_back({frame, static_cast<clap_id>(key), on ? 1.0 : 0.0, true});
     std::stable_sort(queued.begin(), queued.end(),
                      [](const auto& a, const auto& b) { return a.frame < b.frame; });
 }
@@ -183,7 +189,9 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
     call.audio_outputs_count = 1;
     call.in_events = events.get();
     call.out_events = sent.get();
-    instance->process(instance, &call);
+    outputs[0].constant_mask = ~uint64_t{0}; // what the plug-in leaves here is its own answer
+    status = instance->process(instance, &call);
+    constantMask = outputs[0].constant_mask;
 
     steadyTime += frames;
     ++blocks;
@@ -249,8 +257,12 @@ void ModuleHost::flushParams() {
 }
 
 void ModuleHost::takeQueued(InputEvents& events) {
-    for (const QueuedParam& q : queued)
-        events.paramValue(q.frame, q.id, q.value);
+    for (const QueuedParam& q : queued) {
+        if (q.note)
+            events.note(q.frame, q.value != 0.0, static_cast<int16_t>(q.id));
+        else
+            events.paramValue(q.frame, q.id, q.value);
+    }
     queued.clear();
 }
 

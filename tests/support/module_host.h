@@ -114,6 +114,9 @@ public:
     double songBeats() const;
     // A parameter value event, applied at `frame` of the next block.
     void queueParam(clap_id id, double value, uint32_t frame = 0);
+    // A CLAP note on (or off) on note port 0, at `frame` of the next block, after the events queued before
+    // at that frame.
+    void queueNote(int16_t key, uint32_t frame = 0, bool on = true);
     // One block: the output has the input's length. A missing sidechain is silence on the offered bus.
     StereoBuffer process(const StereoBuffer& input, const StereoBuffer* sidechain = nullptr);
     // The input in blocks of `blockSize` frames (the last one may be shorter).
@@ -122,6 +125,9 @@ public:
     OutputEvents sent;
     // Processing calls made so far.
     uint64_t blocksProcessed() const { return blocks; }
+    // What the last process call returned, and the constant mask it left on the output bus.
+    clap_process_status lastStatus() const { return status; }
+    uint64_t lastConstantMask() const { return constantMask; }
 
     // ---- Main thread.
     std::optional<double> paramValue(clap_id id) const;
@@ -137,6 +143,7 @@ private:
         uint32_t frame = 0;
         clap_id id = 0;
         double value = 0.0;
+        bool note = false; // a note event on key `id`, on while value is not 0
     };
 
     std::unique_ptr<ClapModule> ownModule;
@@ -150,6 +157,8 @@ private:
     uint64_t sinceOrigin = 0; // frames played since then
     uint64_t steadyTime = 0;
     uint64_t blocks = 0;
+    clap_process_status status = CLAP_PROCESS_ERROR;
+    uint64_t constantMask = 0;
     std::vector<QueuedParam> queued;
     std::string lastError;
 

@@ -48,17 +48,34 @@ TEST_F(ModuleRender, InfoDescribesTheProduct) {
     const ToolRun run = runTool(ZEL_HOST_PATH, {"info", ZEL_MODULE_PATH});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* expected :
-         {"name:        Tovrin\n", "vendor:      Vemko\n", "version:     1.0.0\n",
+         {"name:        Tovrin\n",
+          "vendor:      Vemko\n",
+          "version:     1.0.0\n",
           "description: Draws a track's volume in time with the song\n",
-          "features:    audio-effect, utility, stereo\n", "clap:        1.2.6\n", "audio inputs (2):\n",
-          "  0  \"Input\"  2 ch  stereo  main  id 0\n", "  1  \"Sidechain\"  2 ch  stereo  id 1\n",
-          "audio outputs (1):\n", "  0  \"Output\"  2 ch  stereo  main  id 0\n", "parameters (13):\n",
+          "features:    audio-effect, utility, stereo\n",
+          "clap:        1.2.6\n",
+          "audio inputs (2):\n",
+          "  0  \"Input\"  2 ch  stereo  main  id 0\n",
+          "  1  \"Sidechain\"  2 ch  stereo  id 1\n",
+          "audio outputs (1):\n",
+          "  0  \"Output\"  2 ch  stereo  main  id 0\n",
+          "parameters (13):\n",
           "  0  \"Depth\"  min 0  max 100  default 100  flags automatable  value \"100 %\" (100)\n",
           "  3  \"Rate\"  min 0  max 7  default 4  flags stepped,automatable,enum  value \"1/4\" (4)\n",
           "  7  \"Switch\"  min 0  max 1  default 1  flags stepped,automatable,enum  value \"Next Bar\" "
           "(1)\n",
           "  9  \"Threshold\"  min -60  max 0  default -24  flags automatable  value \"-24.0 dB\" (-24)\n",
-          "  12  \"Delta\"  min 0  max 1  default 0  flags stepped,automatable  value \"Off\" (0)\n"}) {
+          "  12  \"Delta\"  min 0  max 1  default 0  flags stepped,automatable  value \"Off\" (0)\n",
+          "  8  \"Trigger\"  min 0  max 3  default 0  flags stepped,automatable,enum  value \"Off\" (0)\n",
+          "clap.note-ports",
+          "clap.tail",
+          "clap.remote-controls/2",
+          "clap.preset-load/2\n",
+          "factories:   clap.preset-discovery-factory/2\n",
+          "note inputs (1):\n  0  \"Notes\"  id 0\n",
+          "remote controls (2 pages):\n"
+          "  \"Shape\": Depth, Swing, Smooth, Mix, Pattern, Rate, Timing, Speed\n"
+          "  \"Trigger\": Trigger, Threshold, Switch, Delta, Complexity\n"}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin:\n" << run.out;
     }
 }

@@ -392,8 +392,8 @@ TEST_F(ProbeRender, NonFiniteInputIsNamed) {
 
 struct SameFileCase {
     const char* name;
-    // Arguments after MODULE. IN, SIDE, OUT: the input, the sidechain, a new output; LINK: a symbolic link
-    // to the input; DOTS: the input's path with "." steps in it.
+    // The command line after "zel-host". MODULE is the probe; IN, SIDE, OUT: the input, the sidechain, a
+    // new output; LINK: a symbolic link to the input; DOTS: the input's path with "." steps in it.
     std::vector<std::string> arguments;
     const char* message;
 };
@@ -405,16 +405,17 @@ void PrintTo(const SameFileCase& c, std::ostream* out) {
 class SameFile : public ProbeRender, public testing::WithParamInterface<SameFileCase> {};
 
 // The files are compared as the file system resolves them, so another spelling of a path is caught too.
-TEST_P(SameFile, OutputOverAnInputIsRefused) {
+TEST_P(SameFile, WritingOverAnInputIsRefused) {
     const std::string side = dir_.file("side.wav").string();
     writeWav(side, kRate, 2, std::vector<float>(200, 0.5f));
     const std::string link = dir_.file("link.wav").string();
     std::filesystem::create_symlink(in_, link);
     const std::string inputBytes = readText(in_);
     const std::string sideBytes = readText(side);
-    std::vector<std::string> arguments{"render", ZEL_PROBE_MODULE_PATH};
+    std::vector<std::string> arguments;
     for (const std::string& word : GetParam().arguments) {
-        arguments.push_back(word == "IN"     ? in_
+        arguments.push_back(word == "MODULE" ? ZEL_PROBE_MODULE_PATH
+                            : word == "IN"   ? in_
                             : word == "SIDE" ? side
                             : word == "LINK" ? link
                             : word == "OUT"  ? out_
@@ -427,17 +428,27 @@ TEST_P(SameFile, OutputOverAnInputIsRefused) {
     EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
     EXPECT_EQ(readText(in_), inputBytes) << "the input was changed";
     EXPECT_EQ(readText(side), sideBytes) << "the sidechain was changed";
+    EXPECT_FALSE(std::filesystem::exists(out_));
+    EXPECT_NE(run.err.find("; choose another file\n"), std::string::npos) << run.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, SameFile,
-    testing::Values(SameFileCase{"SamePath", {"IN", "IN"}, "is the input file"},
-                    SameFileCase{"OtherSpelling", {"IN", "DOTS"}, "is the input file"},
-                    SameFileCase{"Symlink", {"IN", "LINK"}, "is the input file"},
-                    SameFileCase{"Sidechain",
-                                 {"IN", "SIDE", "--set", "mode=sidechain", "--sidechain", "SIDE"},
-                                 "is the input file"},
-                    SameFileCase{"StateOverInput", {"IN", "OUT", "--state-out", "IN"}, "--state-out"}),
+    testing::Values(
+        SameFileCase{"SamePath", {"render", "MODULE", "IN", "IN"}, "is the input file"},
+        SameFileCase{"OtherSpelling", {"render", "MODULE", "IN", "DOTS"}, "is the input file"},
+        SameFileCase{"Symlink", {"render", "MODULE", "IN", "LINK"}, "is the input file"},
+        SameFileCase{"Sidechain",
+                     {"render", "MODULE", "IN", "SIDE", "--set", "mode=sidechain", "--sidechain", "SIDE"},
+                     "is the sidechain file"},
+        SameFileCase{"StateOverInput", {"render", "MODULE", "IN", "OUT", "--state-out", "IN"}, "--state-out"},
+        SameFileCase{
+            "StateOverOutput", {"render", "MODULE", "IN", "OUT", "--state-out", "OUT"}, "is the output file"},
+        SameFileCase{
+            "EditorOutOverPlay", {"editor", "MODULE", "--play", "IN", "--out", "LINK"}, "is the input file"},
+        SameFileCase{"EditorStateOverSidechain",
+                     {"editor", "MODULE", "--play", "IN", "--sidechain", "SIDE", "--state-out", "SIDE"},
+                     "is the sidechain file"}),
     [](const testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
 
 // A state file that cannot be written whole leaves the old one as it was, and no temporary file beside it.

@@ -57,6 +57,17 @@ TEST_F(StateTest, Vst3SessionLoadsIntoClapAndSavesByteForByte) {
     EXPECT_EQ(clap.saveState(), text);
 }
 
+// An instance the host changed (display settings, a preset name, B playing) takes a saved state as it is:
+// what that state leaves out at its defaults does not linger.
+TEST_F(StateTest, Vst3InstanceThatWasChangedSavesALoadedStateByteForByte) {
+    const std::optional<std::string> fresh = clap.saveState();
+    ASSERT_TRUE(fresh.has_value());
+    ASSERT_TRUE(vst3.loadState("zel-state 1\ndepth=40\nui.glow=1\nui.trails=0\nzel.ab=1\n"
+                               "text.zel.preset=Mine\ntext.zel.other=zel-state 1\\ndepth=70\\n\n"));
+    ASSERT_TRUE(vst3.loadState(*fresh));
+    EXPECT_EQ(vst3.saveState(), fresh);
+}
+
 // Hosts hand out streams that take or give a few bytes a call, and end with true or false.
 TEST_F(StateTest, ShortReadsAndWritesAndEitherEndCarryTheWholeText) {
     editClap();

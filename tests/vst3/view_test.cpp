@@ -33,8 +33,16 @@ public:
         uint64 ms;
     };
     std::vector<Timer> timers;
+    std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> watched;
     std::vector<std::pair<int32, int32>> resizes;
     bool agree = true;
+
+    // What a host's loop does when a watched descriptor turns readable.
+    void deliverEvents() {
+        const auto now = watched;
+        for (const auto& [handler, fd] : now)
+            handler->onFDIsSet(fd);
+    }
 
     void tick(int n) {
         for (int i = 0; i < n; ++i) {
@@ -53,10 +61,21 @@ public:
         return view->onSize(newSize) == kResultOk ? kResultTrue : kResultFalse;
     }
 
-    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+    tresult PLUGIN_API registerEventHandler(Linux::IEventHandler* handler,
+                                            Linux::FileDescriptor fd) override {
+        if (handler == nullptr || fd < 0)
+            return kInvalidArgument;
+        watched.emplace_back(handler, fd);
         return kResultOk;
     }
-    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler*) override { return kResultOk; }
+    tresult PLUGIN_API unregisterEventHandler(Linux::IEventHandler* handler) override {
+        const auto gone =
+            std::remove_if(watched.begin(), watched.end(), [&](const auto& w) { return w.first == handler; });
+        if (gone == watched.end())
+            return kInvalidArgument;
+        watched.erase(gone, watched.end());
+        return kResultOk;
+    }
     tresult PLUGIN_API registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
         if (handler == nullptr)
             return kInvalidArgument;
@@ -159,8 +178,12 @@ TEST_F(ViewTest, OpensInTheHostsWindowAndRunsOnItsClock) {
     frame.tick(5);
     EXPECT_EQ(size().getWidth(), 1120);
 
+    ASSERT_EQ(frame.watched.size(), 1u) << "the X connection is watched";
+    EXPECT_GE(frame.watched[0].second, 0);
+
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty()) << "the clock stops with the editor";
+    EXPECT_TRUE(frame.watched.empty());
     EXPECT_EQ(childWindows(), 0u);
     EXPECT_EQ(view->removed(), kResultFalse);
     // Opened again in the same view, as hosts do when a window is shown again.
@@ -220,22 +243,33 @@ TEST_F(ViewTest, SizesFollowTheCoresConstraints) {
     EXPECT_EQ(view->removed(), kResultOk);
 }
 
-// A turn of the Smooth knob's wheel is one edit, reported as the format asks: begin, the value, end.
-TEST_F(ViewTest, EditorEditsReachTheComponentHandler) {
-    openEditor();
-    frame.tick(3);
+// The edits the editor reported to the component handler, in order.
+std::vector<HandlerCall> editsOf(const ComponentHandler& handler) {
+    std::vector<HandlerCall> edits;
+    for (const HandlerCall& call : handler.calls)
+        if (call.kind == HandlerCall::Begin || call.kind == HandlerCall::Perform ||
+            call.kind == HandlerCall::End)
+            edits.push_back(call);
+    return edits;
+}
+
+// A turn of the Smooth knob's wheel is one edit, reported as the format asks: begin, the value, end. With
+// `byEvents` the editor takes the input when the host says its connection is readable, before any tick.
+void turnSmoothKnob(Display* display, HostFrame& frame, bool byEvents) {
     XTestFakeMotionEvent(display, -1, 230, 503, CurrentTime);
     XSync(display, False);
     frame.tick(2);
     XTestFakeButtonEvent(display, 4, True, CurrentTime);
     XTestFakeButtonEvent(display, 4, False, CurrentTime);
     XSync(display, False);
-    frame.tick(3);
-    std::vector<HandlerCall> edits;
-    for (const HandlerCall& call : host.handler.calls)
-        if (call.kind == HandlerCall::Begin || call.kind == HandlerCall::Perform ||
-            call.kind == HandlerCall::End)
-            edits.push_back(call);
+    if (byEvents)
+        frame.deliverEvents();
+    else
+        frame.tick(3);
+}
+
+void expectOneSmoothEdit(Vst3Host& host) {
+    const std::vector<HandlerCall> edits = editsOf(host.handler);
     ASSERT_GE(edits.size(), 3u);
     EXPECT_EQ(edits.front().kind, HandlerCall::Begin);
     EXPECT_EQ(edits.back().kind, HandlerCall::End);
@@ -245,6 +279,92 @@ TEST_F(ViewTest, EditorEditsReachTheComponentHandler) {
     ASSERT_EQ(last.kind, HandlerCall::Perform);
     EXPECT_DOUBLE_EQ(last.value, host.controller->getParamNormalized(kSmooth));
     EXPECT_NE(last.value, 0.0);
+    // The session has unsaved work now: the host hears of it through IComponentHandler2.
+    EXPECT_TRUE(
+        std::any_of(host.handler.calls.begin(), host.handler.calls.end(), [](const HandlerCall& call) {
+            return call.kind == HandlerCall::Dirty && call.value == 1.0;
+        }));
+}
+
+TEST_F(ViewTest, EditorEditsReachTheComponentHandler) {
+    openEditor();
+    frame.tick(3);
+    turnSmoothKnob(display, frame, false);
+    expectOneSmoothEdit(host);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+TEST_F(ViewTest, InputIsTakenWhenTheHostReportsTheConnectionReadable) {
+    openEditor();
+    frame.tick(3);
+    ASSERT_EQ(frame.watched.size(), 1u);
+    turnSmoothKnob(display, frame, true);
+    expectOneSmoothEdit(host);
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// The parameter menu holds the host's own entries for the parameter, read from the context menu the host
+// builds for it; choosing one runs the host's action, and the menu is let go when the editor's menu closes.
+TEST_F(ViewTest, ParameterMenuCarriesTheHostsEntries) {
+    host.handler.offerMenus = true;
+    const std::string shot =
+        (std::filesystem::temp_directory_path() / ("zel-vst3-menu-" + std::to_string(::getpid()) + ".png"))
+            .string();
+    setenv("ZEL_SHOT_MENU", shot.c_str(), 1);
+    openEditor();
+    frame.tick(3);
+    XTestFakeMotionEvent(display, -1, 62, 503, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 3, True, CurrentTime);
+    XTestFakeButtonEvent(display, 3, False, CurrentTime);
+    XSync(display, False);
+    for (int i = 0; i < 6; ++i) {
+        XTestFakeMotionEvent(display, -1, 63 + i % 2, 504, CurrentTime);
+        XSync(display, False);
+        frame.tick(2);
+    }
+    unsetenv("ZEL_SHOT_MENU");
+    std::filesystem::remove(shot);
+    EXPECT_EQ(host.handler.menuRequests, std::vector<ParamID>{0}) << "the Depth knob's menu";
+    EXPECT_EQ(host.handler.menusAlive, 1);
+
+    // The menu opens under the pointer: "Reset to 100 %", then the host's "Automate Depth" and "Learn MIDI".
+    XTestFakeMotionEvent(display, -1, 143, 556, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    frame.tick(3);
+    EXPECT_EQ(host.handler.executedTags, std::vector<int32>{1}) << "Automate Depth";
+    EXPECT_EQ(host.handler.menusAlive, 0) << "the host's menu is released with the editor's";
+    EXPECT_EQ(view->removed(), kResultOk);
+}
+
+// The editor's own zoom asks the host for a new size through IPlugFrame::resizeView, and takes the size the
+// host grants.
+TEST_F(ViewTest, EditorResizesThroughTheHostsFrame) {
+    openEditor();
+    frame.tick(3);
+    // The header's zoom key, "100 %", steps to the next zoom on a click.
+    XTestFakeMotionEvent(display, -1, 1076, 22, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, True, CurrentTime);
+    XSync(display, False);
+    frame.tick(2);
+    XTestFakeButtonEvent(display, 1, False, CurrentTime);
+    XSync(display, False);
+    frame.tick(3);
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    const auto [width, height] = frame.resizes[0];
+    EXPECT_GT(width, 1120);
+    EXPECT_EQ(width * 640, height * 1120) << "the same shape, zoomed";
+    EXPECT_EQ(size().getWidth(), width);
+    EXPECT_EQ(size().getHeight(), height);
     EXPECT_EQ(view->removed(), kResultOk);
 }
 

@@ -168,9 +168,73 @@ tresult PLUGIN_API ComponentHandler::setDirty(TBool state) {
     return kResultOk;
 }
 
+HostContextMenu::HostContextMenu(std::vector<int32>& executedTags, int& menusAlive)
+    : executed(executedTags), alive(menusAlive) {
+    const auto entry = [](const char16_t* name, int32 tag, int32 flags) {
+        Item item{};
+        std::u16string_view text(name);
+        text.copy(item.name, std::min<size_t>(text.size(), 127));
+        item.tag = tag;
+        item.flags = flags;
+        return item;
+    };
+    items = {entry(u"Automate Depth", 1, 0), entry(u"", 0, Item::kIsSeparator),
+             entry(u"Learn MIDI", 2, Item::kIsChecked)};
+    ++alive;
+}
+
+HostContextMenu::~HostContextMenu() {
+    --alive;
+}
+
+tresult PLUGIN_API HostContextMenu::getItem(int32 index, Item& item, IContextMenuTarget** target) {
+    if (index < 0 || static_cast<size_t>(index) >= items.size())
+        return kInvalidArgument;
+    item = items[static_cast<size_t>(index)];
+    if (target != nullptr)
+        *target = this;
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContextMenu::executeMenuItem(int32 tag) {
+    executed.push_back(tag);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContextMenu::queryInterface(const TUID iid, void** object) {
+    if (object != nullptr && FUnknownPrivate::iidEqual(iid, IContextMenuTarget_iid)) {
+        *object = static_cast<IContextMenuTarget*>(this);
+        addRef();
+        return kResultOk;
+    }
+    const tresult result =
+        answer(static_cast<IContextMenu*>(this), iid, object, {&FUnknown_iid, &IContextMenu_iid});
+    if (result == kResultOk)
+        addRef();
+    return result;
+}
+
+uint32 PLUGIN_API HostContextMenu::release() {
+    const uint32 left = --references;
+    if (left == 0)
+        delete this;
+    return left;
+}
+
+IContextMenu* PLUGIN_API ComponentHandler::createContextMenu(IPlugView* view, const ParamID* paramID) {
+    if (view == nullptr || paramID == nullptr)
+        return nullptr;
+    menuRequests.push_back(*paramID);
+    return new HostContextMenu(executedTags, menusAlive);
+}
+
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** object) {
     if (object != nullptr && FUnknownPrivate::iidEqual(iid, IComponentHandler2_iid)) {
         *object = static_cast<IComponentHandler2*>(this);
+        return kResultOk;
+    }
+    if (object != nullptr && offerMenus && FUnknownPrivate::iidEqual(iid, IComponentHandler3_iid)) {
+        *object = static_cast<IComponentHandler3*>(this);
         return kResultOk;
     }
     return answer(static_cast<IComponentHandler*>(this), iid, object,

@@ -106,10 +106,55 @@ struct HandlerCall {
     double value = 0.0; // normalised for Perform, the flags for Restart
 };
 
+// The host's context menu for one parameter: two entries of its own and a separator. It counts its
+// references, so a test sees when the plug-in has let go of it; executing an entry records its tag.
+class HostContextMenu final : public Steinberg::Vst::IContextMenu, public Steinberg::Vst::IContextMenuTarget {
+public:
+    HostContextMenu(std::vector<Steinberg::int32>& executedTags, int& menusAlive);
+    ~HostContextMenu();
+
+    Steinberg::int32 PLUGIN_API getItemCount() override {
+        return static_cast<Steinberg::int32>(items.size());
+    }
+    Steinberg::tresult PLUGIN_API getItem(Steinberg::int32 index, Item& item,
+                                          Steinberg::Vst::IContextMenuTarget** target) override;
+    Steinberg::tresult PLUGIN_API addItem(const Item&, Steinberg::Vst::IContextMenuTarget*) override {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API removeItem(const Item&, Steinberg::Vst::IContextMenuTarget*) override {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API popup(Steinberg::UCoord, Steinberg::UCoord) override {
+        return Steinberg::kResultFalse;
+    }
+    Steinberg::tresult PLUGIN_API executeMenuItem(Steinberg::int32 tag) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return ++references; }
+    Steinberg::uint32 PLUGIN_API release() override;
+
+private:
+    std::vector<Item> items;
+    std::vector<Steinberg::int32>& executed;
+    int& alive;
+    Steinberg::uint32 references = 1;
+};
+
 class ComponentHandler final : public Steinberg::Vst::IComponentHandler,
-                               public Steinberg::Vst::IComponentHandler2 {
+                               public Steinberg::Vst::IComponentHandler2,
+                               public Steinberg::Vst::IComponentHandler3 {
 public:
     std::vector<HandlerCall> calls;
+    // Offer IComponentHandler3 and its context menus.
+    bool offerMenus = false;
+    // The parameter of each menu asked for, and the tags of the host entries executed.
+    std::vector<Steinberg::Vst::ParamID> menuRequests;
+    std::vector<Steinberg::int32> executedTags;
+    // Menus made and not yet released by the plug-in.
+    int menusAlive = 0;
+
+    Steinberg::Vst::IContextMenu* PLUGIN_API
+    createContextMenu(Steinberg::IPlugView* view, const Steinberg::Vst::ParamID* paramID) override;
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id,

@@ -20,6 +20,8 @@ public:
 
     const std::string& path() const { return path_; }
     const clap_plugin_factory& factory() const { return *factory_; }
+    // Any other factory the module offers, or null.
+    const void* otherFactory(const char* id) const { return entry_->get_factory(id); }
 
 private:
     struct LibraryCloser {

@@ -276,6 +276,9 @@ int runEditor(std::span<const std::string_view> arguments) {
     if (!options.outputPath.empty()) {
         outputFormatFor(options.outputPath); // a bad extension fails before any work
     }
+    refuseWritingOverInputs(
+        {{"the output file", options.outputPath}, {"--state-out", options.stateOutPath}},
+        {{"the input file", options.playPath}, {"the sidechain file", options.sidechainPath}});
     const std::string stateIn = readStateFile(options.setup.stateInPath);
     std::optional<PlayMaterial> play;
     if (options.playing()) {

@@ -5,6 +5,8 @@
 #include "tools/host/numbers.h"
 #include "tools/host/plugin_session.h"
 
+#include <clap/ext/note-ports.h>
+
 #include <iostream>
 #include <string>
 
@@ -64,8 +66,25 @@ void printDescriptor(const clap_plugin_descriptor& descriptor) {
 
 // The extensions a host commonly asks for, and the product's own.
 constexpr const char* kKnownExtensions[] = {
-    CLAP_EXT_AUDIO_PORTS, "clap.note-ports", "clap.latency",         "clap.render", CLAP_EXT_PARAMS,
-    CLAP_EXT_STATE,       CLAP_EXT_GUI,      CLAP_EXT_TIMER_SUPPORT, "clap.tail",   kPresetsExtension,
+    CLAP_EXT_AUDIO_PORTS,     "clap.note-ports",    "clap.latency",         "clap.render", CLAP_EXT_PARAMS,
+    CLAP_EXT_STATE,           CLAP_EXT_GUI,         CLAP_EXT_TIMER_SUPPORT, "clap.tail",   kPresetsExtension,
+    "clap.remote-controls/2", "clap.preset-load/2",
+};
+
+// The factories a module may offer besides its plug-ins.
+constexpr const char* kKnownFactories[] = {"clap.preset-discovery-factory/2"};
+
+// CLAP 1.2's clap.remote-controls, which these headers lack; the layout is CLAP's.
+struct RemotePage {
+    char sectionName[256];
+    clap_id pageId;
+    char pageName[256];
+    clap_id paramIds[8];
+    bool isForPreset;
+};
+struct RemoteControls {
+    uint32_t (*count)(const clap_plugin* plugin);
+    bool (*get)(const clap_plugin* plugin, uint32_t index, RemotePage* page);
 };
 
 void printExtensions(const PluginSession& session) {
@@ -76,6 +95,63 @@ void printExtensions(const PluginSession& session) {
         }
     }
     std::cout << "extensions:  " << (offered.empty() ? "-" : offered) << '\n';
+}
+
+void printFactories(const Module& module) {
+    std::string offered;
+    for (const char* id : kKnownFactories) {
+        if (module.otherFactory(id) != nullptr) {
+            offered += offered.empty() ? id : std::string(", ") + id;
+        }
+    }
+    std::cout << "factories:   " << (offered.empty() ? "-" : offered) << '\n';
+}
+
+void printNotePorts(const PluginSession& session) {
+    const auto* ports = session.extension<clap_plugin_note_ports>("clap.note-ports");
+    if (ports == nullptr) {
+        return;
+    }
+    const uint32_t count = ports->count(session.clapPlugin(), true);
+    std::cout << "\nnote inputs (" << formatInteger(count) << "):\n";
+    for (uint32_t i = 0; i < count; ++i) {
+        clap_note_port_info info{};
+        if (ports->get(session.clapPlugin(), i, true, &info)) {
+            std::cout << "  " << formatInteger(i) << "  \"" << info.name << "\"  id "
+                      << formatInteger(info.id) << '\n';
+        }
+    }
+}
+
+std::string paramName(const PluginSession& session, clap_id id) {
+    for (const ParamInfo& param : session.params()) {
+        if (param.id == id) {
+            return param.name;
+        }
+    }
+    return "?";
+}
+
+void printRemotePages(const PluginSession& session) {
+    const auto* remote = session.extension<RemoteControls>("clap.remote-controls/2");
+    if (remote == nullptr) {
+        return;
+    }
+    const uint32_t count = remote->count(session.clapPlugin());
+    std::cout << "\nremote controls (" << formatInteger(count) << " pages):\n";
+    for (uint32_t i = 0; i < count; ++i) {
+        RemotePage page{};
+        if (!remote->get(session.clapPlugin(), i, &page)) {
+            continue;
+        }
+        std::string controls;
+        for (clap_id id : page.paramIds) {
+            if (id != CLAP_INVALID_ID) {
+                controls += (controls.empty() ? "" : ", ") + paramName(session, id);
+            }
+        }
+        std::cout << "  \"" << page.pageName << "\": " << controls << '\n';
+    }
 }
 
 void printPorts(const PluginSession& session, bool input) {
@@ -126,7 +202,8 @@ void printParams(const PluginSession& session) {
 std::string_view infoUsage() {
     return "usage: zel-host info MODULE\n"
            "  Prints the plug-in's descriptor, the extensions it offers of those hosts commonly use (and\n"
-           "  zel.presets/1), its audio ports and every parameter with its current value.\n";
+           "  zel.presets/1), the module's other factories, its audio and note ports, every parameter with\n"
+           "  its current value and its remote-control pages.\n";
 }
 
 int runInfo(std::span<const std::string_view> arguments) {
@@ -139,13 +216,16 @@ int runInfo(std::span<const std::string_view> arguments) {
     const PluginSession session(module);
     printDescriptor(session.descriptor());
     printExtensions(session);
+    printFactories(module);
     if (session.hasAudioPorts()) {
         printPorts(session, true);
         printPorts(session, false);
     } else {
         std::cout << "\naudio ports: none (no clap.audio-ports)\n";
     }
+    printNotePorts(session);
     printParams(session);
+    printRemotePages(session);
     std::cout << std::flush;
     return 0;
 }

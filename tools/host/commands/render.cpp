@@ -132,26 +132,6 @@ std::string summaryLine(float inputPeak, const RenderResult& result, double rate
            formatFixed(result.seconds, 3) + " s, " + formatFixed(speed, 1) + "x real time";
 }
 
-// Writing over IN or the sidechain file would destroy what the user rendered from.
-void refuseOverwritingInputs(const RenderOptions& options) {
-    const auto same = [](const std::string& a, const std::string& b) {
-        std::error_code error;
-        return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
-    };
-    for (const std::string* input : {&options.inputPath, &options.sidechainPath}) {
-        if (same(options.outputPath, *input)) {
-            throw HostError("render: the output " + options.outputPath + " is the input file " + *input +
-                            "; choose another output");
-        }
-        if (same(options.stateOutPath, *input)) {
-            throw HostError("render: --state-out " + options.stateOutPath + " is the input file " + *input);
-        }
-    }
-    if (same(options.stateOutPath, options.outputPath)) {
-        throw HostError("render: --state-out " + options.stateOutPath + " is the output file");
-    }
-}
-
 // A plug-in that writes NaN or infinity has failed, though the file is whole: it is kept for a look.
 void reportNonFinite(const RenderResult& result, const std::string& outputPath) {
     if (result.nonFiniteSamples == 0) {
@@ -202,7 +182,9 @@ int runRender(std::span<const std::string_view> arguments) {
         return 0;
     }
     outputFormatFor(options.outputPath); // a bad extension fails before any work
-    refuseOverwritingInputs(options);
+    refuseWritingOverInputs(
+        {{"the output file", options.outputPath}, {"--state-out", options.stateOutPath}},
+        {{"the input file", options.inputPath}, {"the sidechain file", options.sidechainPath}});
     const StereoAudio input = readStereoFile(options.inputPath);
     noteInputProblems(options.inputPath, input);
     const double rate = options.sampleRate.value_or(input.sampleRate);

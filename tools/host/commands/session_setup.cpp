@@ -8,6 +8,7 @@
 #include "tools/host/preset_names.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -114,6 +115,39 @@ std::optional<StereoAudio> readSidechain(const std::string& path, const PortLayo
              formatShortest(rate) + " Hz without resampling");
     }
     return sidechain;
+}
+
+void refuseWritingOverInputs(std::initializer_list<NamedPath> written,
+                             std::initializer_list<NamedPath> read) {
+    // Files that do not exist yet (two outputs) are compared by their resolved paths.
+    const auto same = [](const std::string& a, const std::string& b) {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        if (a.empty() || b.empty()) {
+            return false;
+        }
+        if (fs::exists(a, error) && fs::exists(b, error)) {
+            return fs::equivalent(a, b, error);
+        }
+        const fs::path resolvedA = fs::weakly_canonical(a, error);
+        return !error && resolvedA == fs::weakly_canonical(b, error) && !error;
+    };
+    const auto refuse = [](const NamedPath& target, const NamedPath& source) {
+        throw HostError(std::string(target.role) + " " + target.path + " is " + std::string(source.role) +
+                        " " + source.path + "; choose another file");
+    };
+    for (auto target = written.begin(); target != written.end(); ++target) {
+        for (const NamedPath& source : read) {
+            if (same(target->path, source.path)) {
+                refuse(*target, source);
+            }
+        }
+        for (auto earlier = written.begin(); earlier != target; ++earlier) {
+            if (same(target->path, earlier->path)) {
+                refuse(*target, *earlier);
+            }
+        }
+    }
 }
 
 void noteInputProblems(const std::string& path, const StereoAudio& audio) {

@@ -3,6 +3,7 @@
 #include "tools/host/plugin_session.h"
 #include "tools/host/port_layout.h"
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,6 +46,16 @@ void applySettings(PluginSession& session, const std::vector<ParamSetting>& sett
 // The sidechain file, or nothing when none was asked for. Throws HostError when the plug-in has no sidechain
 // input; warns when the file's rate differs from `rate`.
 std::optional<StereoAudio> readSidechain(const std::string& path, const PortLayout& layout, double rate);
+
+// A file a command reads or writes, with the words that name it in a message.
+struct NamedPath {
+    std::string_view role;
+    const std::string& path; // empty when the command line names none
+};
+
+// Throws HostError when a file to be written is, as the file system resolves them, a file that is read or
+// another file to be written: writing it would destroy what the command works from.
+void refuseWritingOverInputs(std::initializer_list<NamedPath> written, std::initializer_list<NamedPath> read);
 
 // Warns about an audio file that was cut short, holds non-finite samples or has channels that are dropped.
 void noteInputProblems(const std::string& path, const StereoAudio& audio);
