@@ -88,15 +88,16 @@ void Stage::renderTrails(NVGcontext* ctx, float scale, double dt) {
     FramebufferSlot::unbind();
 }
 
+// The trails picture is opaque (its framebuffer starts opaque black and every step keeps it so), so the panel
+// is drawn only while there is none: under it, only the antialiased rim would show, one level at most.
 void Stage::draw(NVGcontext* ctx) {
     roundedRectPath(ctx, bounds, kCornerRadius);
-    nvgFillColor(ctx, colours::kPanel);
-    nvgFill(ctx);
     if (const int image = framebuffer.image(); image != 0) {
-        roundedRectPath(ctx, bounds, kCornerRadius);
         nvgFillPaint(ctx, nvgImagePattern(ctx, bounds.x, bounds.y, bounds.w, bounds.h, 0.0f, image, 1.0f));
-        nvgFill(ctx);
+    } else {
+        nvgFillColor(ctx, colours::kPanel);
     }
+    nvgFill(ctx);
     nvgSave(ctx);
     nvgScissor(ctx, bounds.x, bounds.y, bounds.w, bounds.h);
     nvgTranslate(ctx, bounds.x, bounds.y);

@@ -278,6 +278,19 @@ TEST(ParamValues, NotANumberKeepsTheOldValue) {
     EXPECT_EQ(values.paramValue(0), 42.0);
 }
 
+TEST(ParamValues, VersionMovesWithEveryStoreAndOnlyThen) {
+    zel::ParamValues values(kTable);
+    const uint64_t start = values.version();
+    ASSERT_TRUE(values.setParamValue(2, -12.0));
+    const uint64_t stored = values.version();
+    EXPECT_NE(stored, start);
+    EXPECT_FALSE(values.setParamValue(2, std::nan("")));
+    EXPECT_FALSE(values.setParamValue(3, 1.0));
+    EXPECT_EQ(values.version(), stored) << "a refused store changes nothing";
+    ASSERT_TRUE(values.setParamValue(2, -12.0));
+    EXPECT_NE(values.version(), stored) << "the same value stored again still counts";
+}
+
 TEST(ParamValues, FindsIdsThatAreNotRowIndices) {
     const std::array<ParamDescriptor, 3> table{
         ParamDescriptor{.id = 20, .key = "x", .min = 0, .max = 1, .defaultValue = 0.2},
