@@ -19,6 +19,8 @@ namespace {
 
 constexpr clap_id kComplexity = 10;
 constexpr int kMostTicks = 2000;
+// Each turn of the message loop waits at most 50 ms for a message.
+constexpr int kMostLoopTurns = 600;
 
 struct Rgb {
     int r, g, b;
@@ -102,6 +104,7 @@ class WindowsEditorTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(window.get(), nullptr);
+        host.hostRecord().offerTimers = hostTimers;
         ASSERT_TRUE(host.create()) << host.error();
         gui = host.extension<clap_plugin_gui>(CLAP_EXT_GUI);
         timer = host.extension<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT);
@@ -138,6 +141,8 @@ protected:
         return false;
     }
 
+    // Whether the host offers CLAP's timer support.
+    bool hostTimers = true;
     WindowsTempFolder folder{L"zel-editor"};
     WideEnv presetsEnv{L"ZEL_PRESETS", folder.path().wstring()};
     HostWindow window;
@@ -211,6 +216,40 @@ TEST_F(WindowsEditorTest, HostDestroyingItsWindowFirstLeavesTheEditorSafe) {
     gui->destroy(host.plugin());
     open = false;
     SUCCEED();
+}
+
+// A host without timer support, as a Windows host may be: only its message loop runs.
+class WindowsEditorOwnClockTest : public WindowsEditorTest {
+protected:
+    WindowsEditorOwnClockTest() { hostTimers = false; }
+
+    // Waits for the thread's next message (or a few timer periods), then dispatches what has come.
+    static void runMessageLoopOnce() {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        HostWindow::pump();
+    }
+};
+
+TEST_F(WindowsEditorOwnClockTest, EditorDrawsFromItsOwnTimerInTheHostsMessageLoop) {
+    const std::filesystem::path shot = folder.path() / L"shot.png";
+    const WideEnv shotEnv{L"ZEL_SHOT", shot.wstring()};
+    ASSERT_TRUE(openEditor());
+    EXPECT_TRUE(host.hostRecord().registeredTimers.empty());
+    bool written = false;
+    for (int turn = 0; turn < kMostLoopTurns && !written; ++turn) {
+        host.queueParam(kComplexity, 20.0 + turn % 2);
+        host.flushParams();
+        runMessageLoopOnce();
+        written = std::filesystem::exists(shot);
+    }
+    ASSERT_TRUE(written) << "the editor drew no 75 frames from its own clock";
+    EXPECT_TRUE(loadPng(shot).has_value());
+
+    // Closed, the editor takes its clock along: the message loop goes on without it.
+    gui->destroy(host.plugin());
+    open = false;
+    for (int turn = 0; turn < 5; ++turn)
+        runMessageLoopOnce();
 }
 
 } // namespace
