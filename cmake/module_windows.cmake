@@ -11,6 +11,8 @@ set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAM
 target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
 target_link_libraries(tovrin_clap PRIVATE zel_clap_face zel_core zel_warnings)
 if(ZEL_EDITOR)
+  # The editor's file drops: the shell's WM_DROPFILES, OLE drag and drop, the window subclass.
+  target_link_libraries(zel_window PUBLIC shell32 ole32 uuid comctl32)
   target_link_libraries(tovrin_clap PRIVATE zel_editor)
   target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)
 endif()

@@ -382,6 +382,10 @@ bool View::fileDragOver(Point p, std::span<const std::string> files) {
     return fileWidget != nullptr;
 }
 
+void View::fileDragLeft() {
+    setFileWidget(nullptr);
+}
+
 bool View::fileDrop(Point p, std::span<const std::string> files) {
     Widget* target = fileTargetAt(p, files);
     setFileWidget(nullptr);

@@ -72,6 +72,8 @@ public:
 
     bool fileDragOver(Point p, std::span<const std::string> files);
     bool fileDrop(Point p, std::span<const std::string> files);
+    // The drag left the editor without a drop: no widget stays marked as its target.
+    void fileDragLeft();
 
     EditorSize size;
     std::vector<std::unique_ptr<Widget>> widgets;

@@ -101,6 +101,7 @@ Window::Window(Plugin& plugin, double zoom)
 }
 
 Window::~Window() {
+    dropSupport.reset();
     if (std::getenv("ZEL_SHOT") != nullptr)
         printStatistics();
     if (puglWorld == nullptr)
@@ -206,7 +207,27 @@ void Window::setScale(double zoom) {
 }
 
 void Window::acceptFiles() {
-    // Nothing to set up: without a drop target on the window, the desktop's drags pass it by as refused.
+    DropHandlers handlers;
+    handlers.onDragOver = [this](double x, double y, std::span<const std::string> files) {
+        dirty = true;
+        return view.fileDragOver(logical(x, y), files);
+    };
+    handlers.onDragLeave = [this] {
+        dirty = true;
+        view.fileDragLeft();
+    };
+    handlers.onDrop = [this](double x, double y, std::span<const std::string> files) {
+        // A widget that takes files may change settings: one undo step for the whole drop.
+        plugin.beginChange();
+        const bool taken = view.fileDrop(logical(x, y), files);
+        plugin.endChange();
+        dirty = true;
+        if (taken)
+            dropFrames = 0;
+        return taken;
+    };
+    dropSupport.reset();
+    dropSupport = acceptFileDrops(nativeView(), std::move(handlers));
 }
 
 void Window::tick() {

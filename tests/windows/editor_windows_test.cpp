@@ -5,6 +5,9 @@
 #include "support/module_host.h"
 #include "windows/windows_support.h"
 
+#include <ole2.h>
+#include <shlobj.h>
+
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
 
@@ -216,6 +219,97 @@ TEST_F(WindowsEditorTest, HostDestroyingItsWindowFirstLeavesTheEditorSafe) {
     gui->destroy(host.plugin());
     open = false;
     SUCCEED();
+}
+
+// A file list as the shell hands it over: DROPFILES, then wide names, each ended by a zero, and one more
+// zero.
+HGLOBAL dropFilesHandle(const std::vector<std::wstring>& files, POINT point) {
+    size_t characters = 1;
+    for (const std::wstring& file : files)
+        characters += file.size() + 1;
+    HGLOBAL memory = GlobalAlloc(GHND, sizeof(DROPFILES) + characters * sizeof(wchar_t));
+    auto* header = static_cast<DROPFILES*>(GlobalLock(memory));
+    header->pFiles = sizeof(DROPFILES);
+    header->pt = point;
+    header->fWide = TRUE;
+    auto* names = reinterpret_cast<wchar_t*>(header + 1);
+    for (const std::wstring& file : files) {
+        std::copy(file.begin(), file.end(), names);
+        names += file.size() + 1;
+    }
+    GlobalUnlock(memory);
+    return memory;
+}
+
+const std::vector<std::wstring> kDroppedFiles{L"C:\\loops\\Caf\u00e9 loop.wav",
+                                              L"C:\\presets\\Hard Pump.txt"};
+
+class WindowsEditorDropTest : public WindowsEditorTest {
+protected:
+    HWND editorWindow() const { return GetWindow(window.get(), GW_CHILD); }
+
+    void tick() {
+        timer->on_timer(host.plugin(), TestHost::kTimerId);
+        HostWindow::pump();
+    }
+};
+
+// No widget of this editor takes files: every drop is refused and changes nothing, yet each one reaches the
+// editor's View (it redraws once per drop, which is what brings the 75th frame here: an idle editor draws
+// nothing).
+TEST_F(WindowsEditorDropTest, ShellDropsReachTheEditorAndChangeNothing) {
+    const std::filesystem::path shot = folder.path() / L"shot.png";
+    const WideEnv shotEnv{L"ZEL_SHOT", shot.wstring()};
+    ASSERT_TRUE(openEditor());
+    for (int i = 0; i < 40; ++i)
+        tick();
+    ASSERT_FALSE(std::filesystem::exists(shot));
+    const std::optional<std::string> before = host.saveState();
+    ASSERT_NE(editorWindow(), nullptr);
+    int drops = 0;
+    while (!std::filesystem::exists(shot) && drops < 200) {
+        SendMessageW(editorWindow(), WM_DROPFILES,
+                     reinterpret_cast<WPARAM>(dropFilesHandle(kDroppedFiles, POINT{300 + drops % 2, 200})),
+                     0);
+        ++drops;
+        tick();
+    }
+    EXPECT_TRUE(std::filesystem::exists(shot)) << "the drops drew no frames";
+    EXPECT_LE(drops, 75);
+    EXPECT_EQ(host.saveState(), before);
+}
+
+// The OLE side: the editor's window holds a registered drop target, which refuses a file list as the
+// Explorer offers it (a data object with CF_HDROP).
+TEST_F(WindowsEditorDropTest, OleDropTargetIsRegisteredAndRefusesFiles) {
+    ASSERT_TRUE(openEditor());
+    tick();
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    // The system's own data object for a file list: the clipboard's, holding CF_HDROP.
+    ASSERT_TRUE(OpenClipboard(window.get()));
+    EmptyClipboard();
+    SetClipboardData(CF_HDROP, dropFilesHandle(kDroppedFiles, POINT{0, 0}));
+    CloseClipboard();
+    IDataObject* data = nullptr;
+    ASSERT_TRUE(SUCCEEDED(OleGetClipboard(&data)));
+    // RegisterDragDrop keeps the target in this property of the window.
+    auto* target = static_cast<IDropTarget*>(GetPropW(editorWindow(), L"OleDropTargetInterface"));
+    ASSERT_NE(target, nullptr) << "no OLE drop target on the editor's window";
+    RECT rect{};
+    GetWindowRect(editorWindow(), &rect);
+    const POINTL point{rect.left + 300, rect.top + 200};
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragEnter(data, MK_LBUTTON, point, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->DragOver(MK_LBUTTON, point, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    EXPECT_EQ(target->DragLeave(), S_OK);
+    effect = DROPEFFECT_COPY;
+    EXPECT_EQ(target->Drop(data, 0, point, &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+    data->Release();
+    OleUninitialize();
 }
 
 // A host without timer support, as a Windows host may be: only its message loop runs.
