@@ -312,6 +312,82 @@ TEST_F(WindowsEditorDropTest, OleDropTargetIsRegisteredAndRefusesFiles) {
     OleUninitialize();
 }
 
+// The Depth knob's value box at zoom 1 (a double click opens its text edit).
+constexpr int kDepthBoxX = 62;
+constexpr int kDepthBoxY = 541;
+constexpr clap_id kDepth = 0;
+
+class WindowsEditorPasteTest : public WindowsEditorDropTest {
+protected:
+    void SetUp() override {
+        WindowsEditorDropTest::SetUp();
+        ASSERT_TRUE(openEditor());
+        tick();
+    }
+
+    void click(int x, int y) {
+        SendMessageW(editorWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+        SendMessageW(editorWindow(), WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    }
+
+    // A key as the system delivers it, with Ctrl held or not in the thread's key state.
+    void key(WPARAM virtualKey, bool ctrl) {
+        BYTE state[256] = {};
+        state[VK_CONTROL] = ctrl ? 0x80 : 0;
+        state[VK_LCONTROL] = state[VK_CONTROL];
+        SetKeyboardState(state);
+        const UINT scan = MapVirtualKeyW(static_cast<UINT>(virtualKey), MAPVK_VK_TO_VSC);
+        SendMessageW(editorWindow(), WM_KEYDOWN, virtualKey, 1 | (static_cast<LPARAM>(scan) << 16));
+        SendMessageW(editorWindow(), WM_KEYUP, virtualKey,
+                     1 | (static_cast<LPARAM>(scan) << 16) | (3LL << 30));
+        BYTE released[256] = {};
+        SetKeyboardState(released);
+        tick();
+    }
+
+    void putOnClipboard(UINT format, HANDLE data) {
+        ASSERT_TRUE(OpenClipboard(window.get()));
+        EmptyClipboard();
+        SetClipboardData(format, data);
+        CloseClipboard();
+    }
+
+    static HGLOBAL unicodeText(const std::wstring& text) {
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+        auto* characters = static_cast<wchar_t*>(GlobalLock(memory));
+        std::copy(text.begin(), text.end(), characters);
+        characters[text.size()] = L'\0';
+        GlobalUnlock(memory);
+        return memory;
+    }
+
+    // Ctrl+V in the Depth box's edit, then Return.
+    double pasteIntoDepth() {
+        click(kDepthBoxX, kDepthBoxY);
+        click(kDepthBoxX, kDepthBoxY);
+        tick();
+        key('V', true);
+        key(VK_RETURN, false);
+        return host.paramValue(kDepth).value_or(-1.0);
+    }
+};
+
+TEST_F(WindowsEditorPasteTest, PastedNumberWithALineBreakIsCommittedAsIfTyped) {
+    putOnClipboard(CF_UNICODETEXT, unicodeText(L"42\r\n"));
+    EXPECT_EQ(pasteIntoDepth(), 42.0);
+}
+
+TEST_F(WindowsEditorPasteTest, ClipboardWithoutTextPastesNothing) {
+    putOnClipboard(CF_HDROP, dropFilesHandle(kDroppedFiles, POINT{0, 0}));
+    EXPECT_EQ(pasteIntoDepth(), 100.0);
+}
+
+TEST_F(WindowsEditorPasteTest, NonAsciiTextKeepsOnlyItsPrintableAscii) {
+    // UTF-16 to UTF-8, then the typed-text filter: the digits stay, the rest is dropped.
+    putOnClipboard(CF_UNICODETEXT, unicodeText(L"\u00bd3\u20ac7"));
+    EXPECT_EQ(pasteIntoDepth(), 37.0);
+}
+
 // A host without timer support, as a Windows host may be: only its message loop runs.
 class WindowsEditorOwnClockTest : public WindowsEditorTest {
 protected:
