@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -201,6 +203,48 @@ TEST_F(WindowsEditorTest, SeventyFifthFrameShotOnAHostWindow) {
     EXPECT_TRUE(hasColour(*image, 700, 47, kLine));
     EXPECT_TRUE(hasColour(*image, 62, 481.25, kAccent, 3));
     EXPECT_TRUE(hasColour(*image, 146, 481.25, kLine, 3));
+}
+
+// The Linux editor's shot of the same drive, written by its editor tests before this one runs.
+std::optional<Image> linuxShot() {
+    const char* path = std::getenv("ZEL_LINUX_SHOT");
+    return path != nullptr ? loadPng(path) : std::nullopt;
+}
+
+// Both editors draw through Mesa's software rasteriser here (wine hands OpenGL to the X server's), from the
+// same fonts and the same NanoVG: the pictures agree but for rounding at the edges of anti-aliased shapes.
+TEST_F(WindowsEditorTest, SeventyFifthFrameOfTheLayoutMatchesTheLinuxEditor) {
+    const std::optional<Image> linux = linuxShot();
+    if (!linux)
+        GTEST_SKIP() << "no Linux shot (ZEL_LINUX_SHOT names the file the Linux editor tests wrote)";
+    const std::filesystem::path shot = folder.path() / L"shot.png";
+    const WideEnv shotEnv{L"ZEL_SHOT", shot.wstring()};
+    ASSERT_TRUE(openEditor());
+    const HWND editor = GetWindow(window.get(), GW_CHILD);
+    for (int i = 0; i < 400 && !std::filesystem::exists(shot); ++i) {
+        SendMessageW(editor, WM_MOUSEMOVE, 0, MAKELPARAM(6 + i % 2, 500));
+        timer->on_timer(host.plugin(), TestHost::kTimerId);
+        HostWindow::pump();
+    }
+    const std::optional<Image> image = loadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    ASSERT_EQ(image->width, linux->width);
+    ASSERT_EQ(image->height, linux->height);
+    size_t differing = 0;
+    int largest = 0;
+    for (int y = 0; y < image->height; ++y) {
+        for (int x = 0; x < image->width; ++x) {
+            const Rgb a = image->at(x, y);
+            const Rgb b = linux->at(x, y);
+            const int difference = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
+            largest = std::max(largest, difference);
+            differing += difference > 2 ? 1 : 0;
+        }
+    }
+    const size_t pixels = static_cast<size_t>(image->width) * static_cast<size_t>(image->height);
+    std::printf("shot against Linux: %zu of %zu pixels differ by more than 2, largest difference %d\n",
+                differing, pixels, largest);
+    EXPECT_LE(differing, pixels / 1000);
 }
 
 TEST_F(WindowsEditorTest, HostDestroyingItsWindowFirstLeavesTheEditorSafe) {
