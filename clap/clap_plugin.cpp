@@ -296,6 +296,8 @@ const void* ClapPlugin::clapGetExtension(const clap_plugin* plugin, const char* 
         return &audioPorts;
     if (name == kPresetsExtensionId)
         return &presetsExtension();
+    if (name == kPresetProblemExtensionId)
+        return &presetProblemExtension();
     // Without an editor library in the module there is nothing to show.
     if (Plugin::editorFactory() == nullptr)
         return nullptr;
@@ -420,7 +422,8 @@ bool ClapPlugin::paramsValueToText(const clap_plugin* plugin, clap_id id, double
                                    uint32_t capacity) noexcept {
     const Plugin& self = fromClap(plugin)->core;
     const ParamDescriptor* d = self.findParam(id);
-    if (d == nullptr || capacity == 0 || buffer == nullptr)
+    // Not a number is no value a parameter can hold, so it has no text either.
+    if (d == nullptr || capacity == 0 || buffer == nullptr || std::isnan(value))
         return false;
     return orFailure(false, [&] {
         copyString(buffer, capacity, self.formatParam(*d, value));

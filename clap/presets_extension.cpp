@@ -10,15 +10,15 @@ namespace {
 
 uint32_t presetsCount(const clap_plugin* plugin) noexcept {
     return orFailure(0u, [&] {
-        return static_cast<uint32_t>(ClapPlugin::fromClap(plugin)->plugin().presetNames().size());
+        return static_cast<uint32_t>(ClapPlugin::fromClap(plugin)->plugin().presetListing(true).size());
     });
 }
 
 bool presetsGet(const clap_plugin* plugin, uint32_t index, char* name, uint32_t nameCapacity, char* category,
                 uint32_t categoryCapacity) noexcept {
-    const Plugin& self = ClapPlugin::fromClap(plugin)->plugin();
+    Plugin& self = ClapPlugin::fromClap(plugin)->plugin();
     return orFailure(false, [&] {
-        const std::vector<std::string> names = self.presetNames();
+        const std::vector<std::string>& names = self.presetListing(false);
         if (index >= names.size())
             return false;
         const auto builtIns = self.factoryPresets();
@@ -34,10 +34,24 @@ bool presetsLoad(const clap_plugin* plugin, const char* name) noexcept {
            orFailure(false, [&] { return ClapPlugin::fromClap(plugin)->plugin().loadPreset(name); });
 }
 
+bool presetsProblem(const clap_plugin* plugin, char* text, uint32_t capacity) noexcept {
+    return orFailure(false, [&] {
+        const Plugin& self = ClapPlugin::fromClap(plugin)->plugin();
+        const std::string_view problem = self.presetNotFound ? std::string_view() : self.presetProblem;
+        copyString(text, capacity, problem);
+        return !problem.empty();
+    });
+}
+
 } // namespace
 
 const PresetsExtension& presetsExtension() {
     static const PresetsExtension extension{presetsCount, presetsGet, presetsLoad};
+    return extension;
+}
+
+const PresetProblemExtension& presetProblemExtension() {
+    static const PresetProblemExtension extension{presetsProblem};
     return extension;
 }
 

@@ -7,6 +7,11 @@
 namespace zel {
 namespace {
 
+// Where the rounded text would gain a digit before the point, one decimal less keeps the width.
+constexpr double kTwoDecimalsBelowHz = 0.995;
+constexpr double kOneDecimalBelowHz = 9.95;
+constexpr double kKilohertz = 1000.0;
+
 std::string padded(const char* first, const char* last, bool negative, int width) {
     const std::string digits(first, last);
     const int missing = width - static_cast<int>(digits.size()) - (negative ? 1 : 0);
@@ -35,6 +40,16 @@ std::string fixedText(double x, int decimals) {
     std::string out;
     appendFixed(out, x, decimals);
     return out;
+}
+
+std::string hertzText(double hz) {
+    if (hz < kTwoDecimalsBelowHz)
+        return fixedText(hz, 2) + " Hz";
+    if (hz < kOneDecimalBelowHz)
+        return fixedText(hz, 1) + " Hz";
+    if (std::round(hz) < kKilohertz)
+        return fixedText(hz, 0) + " Hz";
+    return fixedText(hz / kKilohertz, 2) + " kHz";
 }
 
 std::string paddedInteger(int value, int width) {

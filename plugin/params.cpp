@@ -157,9 +157,7 @@ std::string ParamDescriptor::formatValue(double x) const {
     case ParamKind::Percent:
         return fixedText(c, 0) + " %";
     case ParamKind::Hertz:
-        if (roundHalfAway(c) < 1000.0)
-            return fixedText(c, 0) + " Hz";
-        return fixedText(c / 1000.0, 2) + " kHz";
+        return hertzText(c);
     case ParamKind::Milliseconds:
         if (roundHalfAway(c) < 1000.0)
             return fixedText(c, 0) + " ms";

@@ -1,5 +1,6 @@
 #include "plugin/plugin.h"
 
+#include "plugin/editor_size.h"
 #include "plugin/null_host_link.h"
 #include "plugin/or_failure.h"
 
@@ -135,8 +136,6 @@ bool Plugin::setParamFromText(uint32_t id, std::string_view text) {
 }
 
 std::string Plugin::formatParam(const ParamDescriptor& descriptor, double x) const {
-    if (std::isnan(x))
-        x = descriptor.defaultValue;
     const ParamDescriptor display = displayDescriptor(descriptor);
     if (sameRange(display, descriptor))
         return display.formatValue(x);
@@ -160,6 +159,9 @@ void Plugin::setZoom(double z) {
         return;
     const double before = zoom;
     zoom = std::clamp(z, kMinZoom, kMaxZoom);
+    // A larger zoom may take a remembered size past the largest side.
+    if (rememberedSize.w > 0.0f)
+        rememberedSize = heldEditorSize(rememberedSize);
     if (zoom != before)
         stateChanged();
     if (!editor)
@@ -189,6 +191,12 @@ void Plugin::rememberEditorSize(EditorSize size) {
         stateChanged();
 }
 
+EditorSize Plugin::heldEditorSize(EditorSize size) const {
+    if (!editorResizable())
+        return defaultEditorSize();
+    return fitEditorSize(size, minimumEditorSize(), zoom);
+}
+
 EditorSize Plugin::editorSize() const {
     return rememberedSize.w > 0.0f ? rememberedSize : defaultEditorSize();
 }
@@ -213,6 +221,7 @@ bool Plugin::createEditor() {
         return false;
     destroyEditor();
     editor = factory(*this, zoom);
+    editorAttached = false;
     if (!editor)
         return false;
     link->startEditorClock(kEditorTimerMs);
@@ -230,10 +239,12 @@ void Plugin::destroyEditor() {
 }
 
 bool Plugin::attachEditor(uintptr_t parent) {
+    if (!editor || editorAttached || parent == 0)
+        return false;
     bool attached = false;
-    if (editor)
-        callEditor([&] { attached = editor->attach(parent); });
-    return attached;
+    callEditor([&] { attached = editor->attach(parent); });
+    editorAttached = attached && editor != nullptr;
+    return editorAttached;
 }
 
 void Plugin::showEditor() {

@@ -116,8 +116,7 @@ public:
     void endGesture(uint32_t id);
     // One undoable change; false, with nothing changed, for an unknown id or text that does not read.
     bool setParamFromText(uint32_t id, std::string_view text);
-    // The text of x as the host and the editor show it (through displayDescriptor); a value that is not a
-    // number reads as the parameter's default.
+    // The text of x as the host and the editor show it (through displayDescriptor).
     std::string formatParam(const ParamDescriptor& descriptor, double x) const;
     // Typed text to a stored value (through displayDescriptor); nothing is stored.
     std::optional<double> parseParam(const ParamDescriptor& descriptor, std::string_view text) const;
@@ -127,6 +126,8 @@ public:
     void requestEditorSize(int w, int h);
     void rememberEditorSize(EditorSize size);
     EditorSize editorSize() const;
+    // A logical size held to the editor's minimum and to its largest side at the current zoom.
+    EditorSize heldEditorSize(EditorSize size) const;
 
     // ---- The editor window, for faces (main thread). While a call into the editor is under way, a
     // destroy only retires the window: it goes when that call has returned, so a host may destroy the
@@ -151,6 +152,8 @@ private:
     // Windows destroyed while a call into the editor ran; they go when the outermost call returns.
     std::vector<std::unique_ptr<Editor>> retiredEditors;
     uint32_t editorCallDepth = 0;
+    // A window embeds once; a second parent would leave it drawing nowhere.
+    bool editorAttached = false;
 
 public:
     double zoom = 1.0;
@@ -160,6 +163,10 @@ public:
     DisplaySettings display;
     PresetLibrary presets;
     std::string presetName;
+    // Why the last preset load or save failed, as the user reads it; empty after one that worked.
+    std::string presetProblem;
+    // The last load failed because no preset has the name: a host words that itself.
+    bool presetNotFound = false;
     History history;
     std::optional<Snapshot> pending;
     uint32_t changeDepth = 0;
@@ -172,8 +179,13 @@ public:
     bool loadStateText(std::string_view text);
     std::string presetText() const;
     std::vector<std::string> presetNames() const;
+    // presetNames() kept for a host that walks them by index: listed again when `refresh` is set or no
+    // listing was made yet, so one walk lists the folder once.
+    const std::vector<std::string>& presetListing(bool refresh);
+    // False, with presetProblem set, when the preset cannot be found, read or is no preset text.
     bool loadPreset(std::string_view name);
-    bool savePreset(std::string_view name);
+    // Saves under savedPresetName(typed); false, with presetProblem set, when nothing was written.
+    bool savePreset(std::string_view typed);
     // Without a base, the newest undo step is the base that unchanged texts are shared with.
     Snapshot takeSnapshot(const Snapshot* base = nullptr) const;
     void applySnapshot(const Snapshot& s, const Snapshot& current);
@@ -217,6 +229,8 @@ private:
     bool loadingHostState = false;
     // The state text when the outermost change began, to tell whether the change altered it.
     std::optional<std::string> stateBeforeChange;
+    // The last presetListing().
+    std::optional<std::vector<std::string>> listing;
 
     // Runs one call into the editor, counting it so that a destroy inside waits until it has returned.
     template <class Call>

@@ -5,11 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <iterator>
 
 namespace zel {
 
 namespace {
 
+// The beginnings of what a failed preset load or save tells the user.
+constexpr std::string_view kNotLoaded = "Not loaded: ";
+constexpr std::string_view kNotSaved = "Not saved: ";
 // Far beyond any screen; keeps a corrupt size from overflowing the pixel arithmetic.
 constexpr double kMaxEditorSide = 16384.0;
 
@@ -42,34 +46,70 @@ void applyEditorSize(Plugin& plugin, std::optional<float> width, std::optional<f
     if (!plugin.editorResizable() || (!width && !height))
         return;
     const EditorSize before = plugin.editorSize();
-    const EditorSize size{width.value_or(before.w), height.value_or(before.h)};
+    // Held as a grip drag would hold it: a saved size below the minimum opens at the minimum.
+    const EditorSize size = plugin.heldEditorSize({width.value_or(before.w), height.value_or(before.h)});
     plugin.rememberEditorSize(size);
     if (plugin.editorWindow() != nullptr)
         plugin.requestEditorSize(static_cast<int>(std::lround(size.w * plugin.zoom)),
                                  static_cast<int>(std::lround(size.h * plugin.zoom)));
 }
 
-// Shared by the full state and presets.
-void applyRead(Plugin& plugin, const ReadState& read) {
-    plugin.applyStateTexts(read.texts);
-    for (const TextEntry& t : read.texts)
-        if (t.key == "zel.preset")
-            plugin.presetName = t.value;
+// A full state stands for the whole setting, so a key the writer leaves out at its default means that
+// default; a preset changes only what it names.
+enum class LoadKind { FullState, Preset };
+
+// The framework's own settings of a text, gathered before any of them is applied: a text that repeats a key
+// (thousands of "ui.zoom" lines, say) costs one zoom change and one resize request, not one per line.
+struct FrameworkSettings {
+    std::optional<std::string> presetName;
+    std::optional<double> zoom;
     std::optional<float> width;
     std::optional<float> height;
+    std::optional<float> glow;
+    std::optional<float> trails;
+};
+
+FrameworkSettings frameworkSettings(const ReadState& read) {
+    FrameworkSettings settings;
+    for (const TextEntry& t : read.texts)
+        if (t.key == "zel.preset")
+            settings.presetName = t.value;
     for (const NumberEntry& n : read.numbers) {
         if (n.key == "ui.zoom")
-            plugin.setZoom(n.value);
+            settings.zoom = n.value;
         else if (n.key == "ui.width")
-            width = editorSide(n.value, width);
+            settings.width = editorSide(n.value, settings.width);
         else if (n.key == "ui.height")
-            height = editorSide(n.value, height);
+            settings.height = editorSide(n.value, settings.height);
         else if (n.key == "ui.glow")
-            plugin.display.glow = nearestStep(n.value, kGlowSteps);
+            settings.glow = nearestStep(n.value, kGlowSteps);
         else if (n.key == "ui.trails")
-            plugin.display.trails = nearestStep(n.value, kTrailsSteps);
+            settings.trails = nearestStep(n.value, kTrailsSteps);
     }
-    applyEditorSize(plugin, width, height);
+    return settings;
+}
+
+void withOmittedDefaults(FrameworkSettings& settings) {
+    const DisplaySettings defaults;
+    settings.presetName = settings.presetName.value_or(std::string());
+    settings.glow = settings.glow.value_or(defaults.glow);
+    settings.trails = settings.trails.value_or(defaults.trails);
+}
+
+void applyRead(Plugin& plugin, const ReadState& read, LoadKind kind) {
+    plugin.applyStateTexts(read.texts);
+    FrameworkSettings settings = frameworkSettings(read);
+    if (kind == LoadKind::FullState)
+        withOmittedDefaults(settings);
+    if (settings.presetName)
+        plugin.presetName = *settings.presetName;
+    if (settings.zoom)
+        plugin.setZoom(*settings.zoom);
+    if (settings.glow)
+        plugin.display.glow = *settings.glow;
+    if (settings.trails)
+        plugin.display.trails = *settings.trails;
+    applyEditorSize(plugin, settings.width, settings.height);
     plugin.valuesChangedWithoutEdits();
 }
 
@@ -152,7 +192,7 @@ bool Plugin::loadStateText(std::string_view text) {
         HostLoad(const HostLoad&) = delete;
         HostLoad& operator=(const HostLoad&) = delete;
     } hostLoad(loadingHostState);
-    applyRead(*this, *read);
+    applyRead(*this, *read, LoadKind::FullState);
     stateNumbersLoaded(read->numbers);
     history.clear();
     otherHistory.clear();
@@ -176,38 +216,57 @@ std::string Plugin::presetText() const {
 }
 
 std::vector<std::string> Plugin::presetNames() const {
+    const std::span<const FactoryPreset> builtIns = factoryPresets();
     std::vector<std::string> names;
-    for (const FactoryPreset& p : factoryPresets())
+    names.reserve(builtIns.size());
+    for (const FactoryPreset& p : builtIns)
         names.push_back(p.name);
-    for (std::string& name : presets.list())
-        names.push_back(std::move(name));
+    std::vector<std::string> user = presets.list(builtIns);
+    names.insert(names.end(), std::make_move_iterator(user.begin()), std::make_move_iterator(user.end()));
     return names;
+}
+
+const std::vector<std::string>& Plugin::presetListing(bool refresh) {
+    if (refresh || !listing)
+        listing = presetNames();
+    return *listing;
 }
 
 bool Plugin::loadPreset(std::string_view name) {
     std::optional<std::string> text;
+    std::string problem;
+    presetNotFound = false;
     if (const FactoryPreset* builtIn = findFactoryPreset(factoryPresets(), name))
         text = builtIn->text;
     else
-        text = presets.read(name);
-    if (!text)
+        text = presets.read(name, &problem, &presetNotFound);
+    if (!text) {
+        presetProblem = std::string(kNotLoaded) + problem;
         return false;
+    }
     beginChange();
     const std::optional<ReadState> read = readFull(*this, *text);
     if (read) {
-        applyRead(*this, *read);
+        applyRead(*this, *read, LoadKind::Preset);
         presetName = name;
+        presetProblem.clear();
+    } else {
+        presetProblem = std::string(kNotLoaded) + "it is not a preset file";
     }
     endChange();
     return read.has_value();
 }
 
-bool Plugin::savePreset(std::string_view name) {
-    if (!presets.save(name, presetText()))
+bool Plugin::savePreset(std::string_view typed) {
+    const std::string name = savedPresetName(typed, factoryPresets());
+    std::string problem = "the name is empty";
+    if (name.empty() || !presets.save(name, presetText(), &problem)) {
+        presetProblem = std::string(kNotSaved) + problem;
         return false;
-    const std::string saved = sanitizePresetName(name);
-    if (saved != presetName) {
-        presetName = saved;
+    }
+    presetProblem.clear();
+    if (name != presetName) {
+        presetName = name;
         stateChanged();
     }
     return true;

@@ -1,7 +1,9 @@
 #include "plugin/state_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <system_error>
 
 namespace zel {
@@ -54,6 +56,41 @@ void readLine(std::string_view line, ParamValues& values, std::vector<NumberEntr
         numbers.push_back({std::string(key), *number});
 }
 
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The power of ten of a literal's exponent, saturated: "e99999999999999999999" is as far out as "e9999".
+long exponentOf(std::string_view tail) {
+    constexpr long kSaturated = 100000;
+    if (tail.empty() || (tail.front() != 'e' && tail.front() != 'E'))
+        return 0;
+    tail.remove_prefix(1);
+    const bool negative = !tail.empty() && tail.front() == '-';
+    if (!tail.empty() && (tail.front() == '-' || tail.front() == '+'))
+        tail.remove_prefix(1);
+    long exponent = 0;
+    for (; !tail.empty() && isDigit(tail.front()); tail.remove_prefix(1))
+        exponent = std::min(kSaturated, exponent * 10 + (tail.front() - '0'));
+    return negative ? -exponent : exponent;
+}
+
+// For a literal beyond a double's range: whether it lies above the largest double (else below the smallest).
+// The power of ten of its first significant digit decides, since doubles span 10^-324 to 10^308.
+bool literalOverflows(std::string_view literal) {
+    if (literal.starts_with('-'))
+        literal.remove_prefix(1);
+    const size_t mantissaEnd = std::min(literal.find_first_of("eE"), literal.size());
+    const std::string_view mantissa = literal.substr(0, mantissaEnd);
+    const size_t point = std::min(mantissa.find('.'), mantissa.size());
+    const size_t first = mantissa.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return false;
+    const long power = first < point ? static_cast<long>(point - first) - 1
+                                     : static_cast<long>(point) - static_cast<long>(first);
+    return power + exponentOf(literal.substr(mantissaEnd)) > 0;
+}
+
 } // namespace
 
 std::string formatStateNumber(double x) {
@@ -67,7 +104,12 @@ std::optional<double> readStateNumber(std::string_view value) {
     double number = 0.0;
     const auto result =
         std::from_chars(value.data(), value.data() + value.size(), number, std::chars_format::general);
-    if (result.ec != std::errc{} || !std::isfinite(number))
+    if (result.ec == std::errc::result_out_of_range) {
+        const std::string_view literal(value.data(), static_cast<size_t>(result.ptr - value.data()));
+        const double magnitude = literalOverflows(literal) ? std::numeric_limits<double>::infinity() : 0.0;
+        return literal.starts_with('-') ? -magnitude : magnitude;
+    }
+    if (result.ec != std::errc{} || std::isnan(number))
         return std::nullopt;
     return number;
 }

@@ -19,8 +19,9 @@ inline constexpr std::string_view kTextKeyPrefix = "text.";
 std::string formatStateNumber(double x);
 
 // The number at the start of a value: an optional "-", digits with an optional point and exponent; what
-// follows is ignored. No "+", no blanks, no hexadecimal. Infinities, NaN and values beyond a double's range
-// give nothing, so such a line keeps the old setting.
+// follows is ignored. No "+", no blanks, no hexadecimal. "inf" and "infinity" in any case, and literals
+// beyond a double's range, give the infinity or zero they lie towards, so the caller's clamp takes them to
+// the end of its range; only NaN gives nothing, so such a line keeps the old setting.
 std::optional<double> readStateNumber(std::string_view value);
 
 // The writer shared by the full state, the preset text and the snapshot text: the header, the parameter

@@ -1,12 +1,15 @@
 #include "presets/file_replace.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -14,6 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreateAttempts = 16;
+// A second try when the hidden file vanished before its rename (another instance took it for a left-over in
+// the moment between its creation and its lock).
+constexpr int kReplaceAttempts = 2;
 
 // A file descriptor closed when it goes out of scope.
 class FileHandle final {
@@ -50,22 +56,69 @@ bool writeAll(int fd, std::string_view bytes) {
     return true;
 }
 
-// A new, hidden file beside the target. Its name ends in neither ".txt" nor ".list", so a
-// left-over from a crash is never listed as a preset.
-std::pair<fs::path, FileHandle> createSibling(const fs::path& target) {
+// A new, hidden file beside the target, locked while it is written: a lock that can be taken tells a
+// left-over of an interrupted save from one in progress. Its name does not grow with the target's, so
+// even a target name of the longest length the folder allows has room for it, and it ends in neither
+// ".txt" nor ".list", so it is never listed as a preset.
+std::pair<fs::path, FileHandle> createSibling(const fs::path& target, std::error_code& error) {
     std::random_device seed;
     std::minstd_rand random(seed());
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         fs::path sibling = target;
-        sibling.replace_filename("." + target.filename().native() + ".part" + std::to_string(random()));
+        sibling.replace_filename(".save.part" + std::to_string(random()));
         // 0666 before the umask, like any file the user creates.
-        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return {std::move(sibling), FileHandle(fd)};
+        FileHandle file(::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (file.isOpen() && ::flock(file.get(), LOCK_EX) == 0)
+            return {std::move(sibling), std::move(file)};
+        error = std::error_code(errno, std::system_category());
+        if (file.isOpen()) {
+            ::unlink(sibling.c_str());
+            break;
+        }
         if (errno != EEXIST)
             break;
     }
     return {fs::path(), FileHandle(-1)};
+}
+
+std::error_code lastError() {
+    return std::error_code(errno, std::system_category());
+}
+
+// One attempt: write beside, then rename over.
+bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& error) {
+    auto [sibling, file] = createSibling(path, error);
+    if (!file.isOpen())
+        return false;
+    if (!writeAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
+        error = lastError();
+        ::unlink(sibling.c_str());
+        return false;
+    }
+    // The rename comes before the close, so the lock holds until the file has its final name.
+    if (::rename(sibling.c_str(), path.c_str()) != 0) {
+        error = lastError();
+        ::unlink(sibling.c_str());
+        return false;
+    }
+    if (!file.close()) {
+        error = lastError();
+        return false;
+    }
+    return true;
+}
+
+// Removes `name` in `folder` when no one holds its lock and it is still the file that was locked.
+void removeWhenAbandoned(int folder, const char* name) {
+    FileHandle file(::openat(folder, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    if (!file.isOpen() || ::flock(file.get(), LOCK_EX | LOCK_NB) != 0)
+        return;
+    struct stat locked {};
+    struct stat named {};
+    if (::fstat(file.get(), &locked) != 0 || ::fstatat(folder, name, &named, AT_SYMLINK_NOFOLLOW) != 0)
+        return;
+    if (S_ISREG(locked.st_mode) && locked.st_ino == named.st_ino && locked.st_dev == named.st_dev)
+        ::unlinkat(folder, name, 0);
 }
 
 // Makes the rename itself survive a power cut; a failure here does not undo the saved file.
@@ -77,18 +130,42 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
-bool replaceFileContents(const fs::path& path, std::string_view bytes) {
-    auto [sibling, file] = createSibling(path);
-    if (!file.isOpen())
-        return false;
-    const bool complete = writeAll(file.get(), bytes) && ::fsync(file.get()) == 0;
-    const bool closed = file.close();
-    if (!complete || !closed || ::rename(sibling.c_str(), path.c_str()) != 0) {
-        ::unlink(sibling.c_str());
+bool replaceFileContents(const fs::path& path, std::string_view bytes, std::error_code* error) {
+    std::error_code reason;
+    bool replaced = false;
+    for (int attempt = 0; attempt < kReplaceAttempts && !replaced; ++attempt) {
+        replaced = replaceOnce(path, bytes, reason);
+        if (!replaced && reason != std::errc::no_such_file_or_directory)
+            break;
+    }
+    if (!replaced) {
+        if (error != nullptr)
+            *error = reason;
         return false;
     }
     syncFolder(path.parent_path());
     return true;
+}
+
+void removeUnfinishedReplacements(const fs::path& folder) {
+    FileHandle dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!dir.isOpen())
+        return;
+    DIR* stream = ::fdopendir(::dup(dir.get()));
+    if (stream == nullptr)
+        return;
+    std::vector<std::string> candidates;
+    while (const dirent* entry = ::readdir(stream))
+        if (isUnfinishedReplacement(entry->d_name))
+            candidates.emplace_back(entry->d_name);
+    ::closedir(stream);
+    for (const std::string& name : candidates)
+        removeWhenAbandoned(dir.get(), name.c_str());
+}
+
+bool isDiskFull(const std::error_code& error) {
+    return error == std::errc::no_space_on_device ||
+           (error.category() == std::system_category() && error.value() == EDQUOT);
 }
 
 } // namespace zel

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace zel {
 namespace {
@@ -13,6 +14,9 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreateAttempts = 16;
+// A second try when the hidden file vanished before its rename (another instance took it for a left-over in
+// the moment between its close and its rename).
+constexpr int kReplaceAttempts = 2;
 // WriteFile takes at most a DWORD at a time.
 constexpr size_t kLargestWrite = 1u << 30;
 
@@ -50,39 +54,90 @@ bool writeAll(HANDLE file, std::string_view bytes) {
     return true;
 }
 
-// A new file beside the target. Its name ends in neither ".txt" nor ".list", so a left-over from a crash is
-// never listed as a preset. Wide-character calls throughout: the folder may hold any letter of any script.
-std::pair<fs::path, FileHandle> createSibling(const fs::path& target) {
+std::error_code lastError() {
+    return std::error_code(static_cast<int>(GetLastError()), std::system_category());
+}
+
+// A new, hidden file beside the target, opened without sharing while it is written, so a left-over of an
+// interrupted save can be deleted and one in progress cannot. Its name does not grow with the target's and
+// ends in neither ".txt" nor ".list", so it is never listed as a preset. Wide-character calls throughout:
+// the folder may hold any letter of any script.
+std::pair<fs::path, FileHandle> createSibling(const fs::path& target, std::error_code& error) {
     std::random_device seed;
     std::minstd_rand random(seed());
     for (int attempt = 0; attempt < kCreateAttempts; ++attempt) {
         fs::path sibling = target;
-        sibling.replace_filename(L"." + target.filename().wstring() + L".part" + std::to_wstring(random()));
+        sibling.replace_filename(L".save.part" + std::to_wstring(random()));
         HANDLE file = CreateFileW(sibling.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                   FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE)
             return {std::move(sibling), FileHandle(file)};
+        error = lastError();
         if (GetLastError() != ERROR_FILE_EXISTS)
             break;
     }
     return {fs::path(), FileHandle(INVALID_HANDLE_VALUE)};
 }
 
-} // namespace
-
-bool replaceFileContents(const fs::path& path, std::string_view bytes) {
-    auto [sibling, file] = createSibling(path);
+// One attempt: write beside, then rename over.
+bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& error) {
+    auto [sibling, file] = createSibling(path, error);
     if (!file.isOpen())
         return false;
-    const bool complete = writeAll(file.get(), bytes) && FlushFileBuffers(file.get()) != 0;
-    const bool closed = file.close();
+    if (!writeAll(file.get(), bytes) || FlushFileBuffers(file.get()) == 0) {
+        error = lastError();
+        file.close();
+        DeleteFileW(sibling.c_str());
+        return false;
+    }
+    if (!file.close()) {
+        error = lastError();
+        DeleteFileW(sibling.c_str());
+        return false;
+    }
     // Write-through: the call returns once the rename itself is on the disk.
-    if (!complete || !closed ||
-        !MoveFileExW(sibling.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(sibling.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        error = lastError();
         DeleteFileW(sibling.c_str());
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool replaceFileContents(const fs::path& path, std::string_view bytes, std::error_code* error) {
+    std::error_code reason;
+    bool replaced = false;
+    for (int attempt = 0; attempt < kReplaceAttempts && !replaced; ++attempt) {
+        replaced = replaceOnce(path, bytes, reason);
+        if (!replaced && reason.value() != ERROR_FILE_NOT_FOUND)
+            break;
+    }
+    if (!replaced && error != nullptr)
+        *error = reason;
+    return replaced;
+}
+
+void removeUnfinishedReplacements(const fs::path& folder) {
+    std::error_code error;
+    std::vector<fs::path> candidates;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::u8string name = it->path().filename().u8string();
+        if (isUnfinishedReplacement(
+                std::string_view(reinterpret_cast<const char*>(name.data()), name.size())))
+            candidates.push_back(it->path());
+    }
+    // A save in progress holds its file open without sharing, so its delete fails and the file stays.
+    for (const fs::path& candidate : candidates)
+        DeleteFileW(candidate.c_str());
+}
+
+bool isDiskFull(const std::error_code& error) {
+    if (error == std::errc::no_space_on_device)
+        return true;
+    return error.category() == std::system_category() &&
+           (error.value() == ERROR_DISK_FULL || error.value() == ERROR_HANDLE_DISK_FULL);
 }
 
 } // namespace zel

@@ -1,11 +1,14 @@
 #include "presets/preset_library.h"
 
 #include "presets/file_replace.h"
+#include "presets/preset_names.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 namespace zel {
@@ -13,39 +16,72 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Characters that some file systems refuse in file names; dropped so a preset saved here can be
-// copied anywhere.
-constexpr std::string_view kForbiddenInFileNames = "<>:\"/\\|?*";
-
-bool keepsInFileName(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    return byte >= 0x20 && byte <= 0x7E && kForbiddenInFileNames.find(c) == std::string_view::npos;
-}
-
-bool isSpaceOrFullStop(char c) {
-    return c == ' ' || c == '.';
-}
-
 bool holdsLineBreak(std::string_view name) {
     return name.find_first_of("\r\n") != std::string_view::npos;
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
+constexpr std::string_view kNoSuchPreset = "there is no such preset";
+
+// The reasons as the user reads them, behind "Cannot load" or "Not saved".
+std::string readProblem(const std::error_code& error) {
+    if (error == std::errc::no_such_file_or_directory)
+        return std::string(kNoSuchPreset);
+    if (error == std::errc::permission_denied)
+        return "no permission to read it";
+    return error.message();
+}
+
+std::string saveProblem(const std::error_code& error) {
+    if (isDiskFull(error))
+        return "the disk is full";
+    if (error == std::errc::read_only_file_system)
+        return "the folder is read-only";
+    if (error == std::errc::permission_denied || error == std::errc::operation_not_permitted)
+        return "no permission to write the folder";
+    if (error == std::errc::filename_too_long)
+        return "the name is too long";
+    if (error == std::errc::is_a_directory)
+        return "a folder has that name";
+    if (error == std::errc::not_a_directory)
+        return "the preset folder is not a folder";
+    return error.message();
+}
+
+void tell(std::string* problem, std::string text) {
+    if (problem != nullptr)
+        *problem = std::move(text);
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path, std::string* problem) {
     std::error_code error;
-    if (!fs::is_regular_file(path, error))
+    const fs::file_status status = fs::status(path, error);
+    if (error) {
+        tell(problem, readProblem(error));
         return std::nullopt;
+    }
+    if (!fs::is_regular_file(status)) {
+        tell(problem, fs::is_directory(status) ? "it is a folder" : "it is not a file");
+        return std::nullopt;
+    }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        tell(problem, readProblem(std::error_code(errno != 0 ? errno : EIO, std::system_category())));
         return std::nullopt;
+    }
     std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    if (in.bad()) {
+        tell(problem, readProblem(std::error_code(EIO, std::system_category())));
         return std::nullopt;
+    }
     return text;
 }
 
-void createFolder(const fs::path& folder) {
-    std::error_code ignored; // a failure shows up when the file is written
-    fs::create_directories(folder, ignored);
+// A failure shows up when the file is written; its reason is the better one to give.
+std::error_code createFolder(const fs::path& folder) {
+    std::error_code error;
+    fs::create_directories(folder, error);
+    return error;
 }
 
 // Names are UTF-8 on every system; a path's native form is UTF-16 on Windows.
@@ -62,26 +98,27 @@ std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     const fs::path& path = entry.path();
     if (utf8Name(path.extension()) != kPresetExtension)
         return std::nullopt;
-    return utf8Name(path.stem());
+    return presetNameOfFile(utf8Name(path.stem()));
+}
+
+using NameSet = std::unordered_set<std::string_view>;
+
+NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
+    NameSet names;
+    for (const FactoryPreset& preset : builtIns)
+        names.insert(preset.name);
+    return names;
 }
 
 } // namespace
 
-std::string sanitizePresetName(std::string_view name) {
-    std::string kept;
-    kept.reserve(name.size());
-    std::ranges::copy_if(name, std::back_inserter(kept), keepsInFileName);
-    while (!kept.empty() && isSpaceOrFullStop(kept.back()))
-        kept.pop_back();
-    const auto first = std::ranges::find_if_not(kept, isSpaceOrFullStop);
-    kept.erase(kept.begin(), first);
-    return kept;
-}
-
-fs::path presetFilePath(const fs::path& root, std::string_view name) {
-    std::string fileName = sanitizePresetName(name);
-    fileName += kPresetExtension;
-    return root / fileName;
+std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view name) {
+    std::optional<std::string> fileName = presetFileOfName(name);
+    if (!fileName)
+        return std::nullopt;
+    *fileName += kPresetExtension;
+    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
+    return root / std::u8string(fileName->begin(), fileName->end());
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
@@ -112,36 +149,62 @@ std::string favouritesText(const FavouriteSet& names) {
 PresetLibrary::PresetLibrary(fs::path folder) : root(std::move(folder)) {
     if (root.empty())
         return;
-    if (const std::optional<std::string> text = readWholeFile(root / kFavouritesFileName))
+    if (const std::optional<std::string> text = readWholeFile(root / kFavouritesFileName, nullptr))
         favourites = parseFavourites(*text);
 }
 
-std::vector<std::string> PresetLibrary::list() const {
+std::vector<std::string> PresetLibrary::list(std::span<const FactoryPreset> builtIns) const {
     std::vector<std::string> names;
     if (root.empty())
         return names;
+    removeUnfinishedReplacements(root);
+    const NameSet reserved = builtInNames(builtIns);
     std::error_code error;
     fs::directory_iterator it(root, error);
     // An error part-way through ends the walk; the names found so far still count.
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        if (std::optional<std::string> name = presetNameOf(*it))
-            names.push_back(std::move(*name));
+        std::optional<std::string> name = presetNameOf(*it);
+        if (!name)
+            continue;
+        if (reserved.contains(*name))
+            name->insert(0, kUserPresetPrefix);
+        names.push_back(std::move(*name));
     }
     std::ranges::sort(names);
     return names;
 }
 
-std::optional<std::string> PresetLibrary::read(std::string_view name) const {
-    if (root.empty() || sanitizePresetName(name).empty())
+std::optional<std::string> PresetLibrary::read(std::string_view name, std::string* problem,
+                                               bool* missing) const {
+    const std::optional<fs::path> file = root.empty() ? std::nullopt : presetFilePath(root, name);
+    std::error_code error;
+    const bool absent = !file || !fs::exists(fs::symlink_status(*file, error));
+    if (missing != nullptr)
+        *missing = absent;
+    if (absent) {
+        tell(problem, std::string(kNoSuchPreset));
         return std::nullopt;
-    return readWholeFile(presetFilePath(root, name));
+    }
+    return readWholeFile(*file, problem);
 }
 
-bool PresetLibrary::save(std::string_view name, std::string_view text) {
-    if (root.empty() || sanitizePresetName(name).empty())
+bool PresetLibrary::save(std::string_view name, std::string_view text, std::string* problem) {
+    if (root.empty()) {
+        tell(problem, "there is no preset folder");
         return false;
-    createFolder(root);
-    return replaceFileContents(presetFilePath(root, name), text);
+    }
+    const std::optional<fs::path> file = presetFilePath(root, name);
+    if (!file) {
+        tell(problem, "the name is not one a file can have");
+        return false;
+    }
+    const std::error_code folderError = createFolder(root);
+    removeUnfinishedReplacements(root);
+    std::error_code error;
+    if (replaceFileContents(*file, text, &error))
+        return true;
+    tell(problem, saveProblem(folderError ? folderError : error));
+    return false;
 }
 
 bool PresetLibrary::isFavourite(std::string_view name) const {
@@ -166,7 +229,7 @@ std::vector<PresetEntry> PresetLibrary::entries(std::span<const FactoryPreset> b
     rows.reserve(builtIns.size());
     for (const FactoryPreset& preset : builtIns)
         rows.push_back({preset.name, preset.category, isFavourite(preset.name)});
-    for (std::string& name : list()) {
+    for (std::string& name : list(builtIns)) {
         const bool favourite = isFavourite(name);
         rows.push_back({std::move(name), std::string(kUserCategory), favourite});
     }

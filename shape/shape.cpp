@@ -279,11 +279,15 @@ bool Shape::halveSteps() {
 void Shape::drawStroke(float fromX, float toX, float y) {
     float from = clampUnit(fromX);
     float x = clampUnit(toX);
-    float lo = std::min(from, x);
-    float hi = std::max(from, x);
+    // The point at `from` is the one the stroke's previous step laid: a stroke keeps what it draws.
+    const auto covered = [from, x](const ShapePoint& p) {
+        if (from == x)
+            return p.x == x;
+        return from < x ? p.x > from && p.x <= x : p.x >= x && p.x < from;
+    };
     auto first = points.begin() + 1;
     auto last = points.begin() + static_cast<std::ptrdiff_t>(pointCount - 1);
-    auto kept = std::remove_if(first, last, [lo, hi](const ShapePoint& p) { return p.x >= lo && p.x <= hi; });
+    auto kept = std::remove_if(first, last, covered);
     std::copy(last, last + 1, kept);
     pointCount -= static_cast<std::uint64_t>(last - kept);
 

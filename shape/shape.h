@@ -48,7 +48,9 @@ struct Shape final {
     void setLevel(std::size_t index, float level);
     bool doubleSteps();
     bool halveSteps();
-    // Freehand drawing: clears the interior points between the two positions and puts a point at `toX`.
+    // One step of a freehand stroke from the previous step's position to `toX`: clears the interior points
+    // after `fromX` up to and including `toX` and puts a straight-edged point at `toX`. The point at `fromX`
+    // (the previous step's) stays, so a stroke keeps every point it lays; a first step has fromX == toX.
     void drawStroke(float fromX, float toX, float y);
 
     // Gain at position x (clamped to 0..1).

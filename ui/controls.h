@@ -40,8 +40,14 @@ public:
     std::optional<uint32_t> paramId() const override { return param.id; }
     std::optional<Help> help() const override;
 
+    // Whether the parameter acts in the current mode; one that does not is drawn dimmed and stays editable.
+    // Unset, it always acts.
+    std::function<bool()> acts;
+
 protected:
     double value() const;
+    // Dims what follows in this widget's drawing while the parameter does not act.
+    void dimWhileIdle(NVGcontext* ctx) const;
 
     Plugin& plugin;
     ParamDescriptor param; // a copy of the table's record; only the id when the table lacks it
@@ -56,6 +62,8 @@ public:
     void mouseDown(Point p, bool fine) override;
     void mouseDrag(Point p, bool fine) override;
     void mouseUp() override;
+    // A double click resets the value.
+    bool takesDoubleClick() const override { return true; }
     void doubleClick() override;
     void wheel(float delta, bool fine) override;
     bool editsTextAt(Point p) const override;
@@ -183,6 +191,7 @@ public:
     void draw(NVGcontext* ctx) override;
     void mouseDown(Point p, bool fine) override;
     void hover(Point p) override { hoverPoint = p; }
+    bool reachesThroughMenu(Point p) const override { return helpKeyRect().contains(p); }
 
     Rect helpKeyRect() const;
     Rect zoomKeyRect() const;

@@ -5,7 +5,19 @@
 #include <algorithm>
 
 namespace zel::ui {
-namespace {} // namespace
+namespace {
+
+// The width of what a text's glyphs cover, which can exceed its advance by a pixel or two on either side.
+float inkWidth(NVGcontext* ctx, std::string_view text, const TextStyle& style, float spacing) {
+    setFont(ctx, style.font, style.size);
+    nvgTextLetterSpacing(ctx, spacing);
+    float box[4] = {};
+    nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), box);
+    nvgTextLetterSpacing(ctx, 0.0f);
+    return box[2] - box[0];
+}
+
+} // namespace
 
 void setFont(NVGcontext* ctx, const char* font, float size) {
     nvgFontFace(ctx, font);
@@ -15,7 +27,27 @@ void setFont(NVGcontext* ctx, const char* font, float size) {
 void applyStyle(NVGcontext* ctx, const TextStyle& style) {
     setFont(ctx, style.font, style.size);
     nvgTextLetterSpacing(ctx, style.spacing);
-    nvgTextLineHeight(ctx, style.lineHeight);
+    // NanoVG's line height is a multiple of its font's line, which the em conversion widened.
+    float fontLine = 0.0f;
+    nvgTextMetrics(ctx, nullptr, nullptr, &fontLine);
+    nvgTextLineHeight(ctx, fontLine > 0.0f ? style.lineHeight * style.size / fontLine : style.lineHeight);
+}
+
+float alignedY(NVGcontext* ctx, const char* font, float emSize, int align, float y) {
+    nvgTextAlign(ctx, align);
+    float ascender = 0.0f;
+    float descender = 0.0f;
+    nvgTextMetrics(ctx, &ascender, &descender, nullptr);
+    float offset = 0.0f; // where NanoVG puts the baseline below y
+    if ((align & NVG_ALIGN_TOP) != 0) {
+        offset = ascender;
+    } else if ((align & NVG_ALIGN_MIDDLE) != 0) {
+        offset = (ascender + descender) / 2.0f;
+    } else if ((align & NVG_ALIGN_BOTTOM) != 0) {
+        offset = descender;
+    }
+    const float widened = nanoVgFontSize(font, emSize);
+    return widened > 0.0f ? y - offset * (1.0f - emSize / widened) : y;
 }
 
 std::string toUpper(std::string_view text) {
@@ -52,16 +84,60 @@ void drawKey(NVGcontext* ctx, Rect rect, std::string_view label, bool active, bo
     const NVGcolor text = active ? onAccentColour() : hover ? colours::kText : colours::kTextDim;
     drawKeyPlate(ctx, rect, face);
     const Rect f = keyFaceRect(rect);
-    drawLabel(ctx, f.x + f.w / 2.0f, f.y + f.h / 2.0f, label, text, kAlignCentreMiddle);
+    drawLabelIn(ctx, f, f.x + f.w / 2.0f, f.y + f.h / 2.0f, label, text, kAlignCentreMiddle);
 }
 
 void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolor colour, int align) {
     const std::string upper = toUpper(text);
     applyStyle(ctx, kLabelStyle);
     nvgFillColor(ctx, colour);
-    nvgTextAlign(ctx, align);
-    nvgText(ctx, x, y, upper.data(), upper.data() + upper.size());
+    const float placed = alignedY(ctx, kLabelStyle.font, kLabelStyle.size, align, y);
+    nvgText(ctx, x, placed, upper.data(), upper.data() + upper.size());
     nvgTextLetterSpacing(ctx, 0.0f);
+}
+
+void drawLabelIn(NVGcontext* ctx, Rect cell, float x, float y, std::string_view text, NVGcolor colour,
+                 int align) {
+    const std::string upper = toUpper(text);
+    const TextStyle& style = kLabelStyle;
+    const float spaced = inkWidth(ctx, upper, style, style.spacing);
+    if (spaced <= cell.w) {
+        drawLabel(ctx, x, y, text, colour, align);
+        return;
+    }
+    const float tight = inkWidth(ctx, upper, style, 0.0f);
+    const float perUnit = (spaced - tight) / style.spacing;
+    const float spacing = perUnit > 0.0f ? std::clamp((cell.w - tight) / perUnit, 0.0f, style.spacing) : 0.0f;
+    nvgSave(ctx);
+    if (tight > cell.w) {
+        nvgIntersectScissor(ctx, cell.x, cell.y, cell.w, cell.h);
+    }
+    applyStyle(ctx, style);
+    nvgTextLetterSpacing(ctx, spacing);
+    nvgFillColor(ctx, colour);
+    const float placed = alignedY(ctx, style.font, style.size, align, y);
+    nvgText(ctx, x, placed, upper.data(), upper.data() + upper.size());
+    nvgRestore(ctx);
+    nvgTextLetterSpacing(ctx, 0.0f);
+}
+
+std::string fittedText(NVGcontext* ctx, std::string_view text, const char* font, float size, float width) {
+    if (textWidth(ctx, text, font, size) <= width) {
+        return std::string(text);
+    }
+    constexpr std::string_view kEllipsis = "\u2026";
+    size_t end = text.size();
+    while (end > 0) {
+        do {
+            --end;
+        } while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80);
+        std::string cut(text.substr(0, end));
+        cut += kEllipsis;
+        if (textWidth(ctx, cut, font, size) <= width) {
+            return cut;
+        }
+    }
+    return textWidth(ctx, kEllipsis, font, size) <= width ? std::string(kEllipsis) : std::string();
 }
 
 float labelWidth(NVGcontext* ctx, std::string_view text) {
@@ -74,9 +150,9 @@ float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const c
     setFont(ctx, font, size);
     nvgTextLetterSpacing(ctx, spacing);
     nvgFillColor(ctx, colour);
-    nvgTextAlign(ctx, align);
+    const float placed = alignedY(ctx, font, size, align, y);
     const float advance = nvgTextBounds(ctx, 0.0f, 0.0f, text.data(), text.data() + text.size(), nullptr);
-    nvgText(ctx, x, y, text.data(), text.data() + text.size());
+    nvgText(ctx, x, placed, text.data(), text.data() + text.size());
     nvgTextLetterSpacing(ctx, 0.0f);
     return advance;
 }

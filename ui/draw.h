@@ -37,8 +37,12 @@ inline constexpr float kCaretHeight = 12.0f;
 
 // The one place where a font and its size are chosen: size is the em size in logical pixels.
 void setFont(NVGcontext* ctx, const char* font, float size);
-// Font, size, letter spacing and line height of a style.
+// Font, size, letter spacing and line height of a style; a line is lineHeight em apart from the next.
 void applyStyle(NVGcontext* ctx, const TextStyle& style);
+// Sets the alignment for text in the font last set at an em size and returns the y to hand NanoVG for text
+// placed at y. NanoVG scales its vertical offsets by its own, widened font size (nanoVgFontSize); the
+// styles place text by the em size.
+float alignedY(NVGcontext* ctx, const char* font, float emSize, int align, float y);
 
 // ASCII a to z become A to Z; every other byte stays.
 std::string toUpper(std::string_view text);
@@ -50,7 +54,13 @@ Rect keyFaceRect(Rect rect);
 void drawKeyPlate(NVGcontext* ctx, Rect rect, NVGcolor face);
 void drawKey(NVGcontext* ctx, Rect rect, std::string_view label, bool active, bool hover);
 void drawLabel(NVGcontext* ctx, float x, float y, std::string_view text, NVGcolor colour, int align);
+// drawLabel for a label that must keep inside its cell: the letter spacing narrows, down to none, until the
+// label fits the cell's width, and what is still wider is clipped to the cell.
+void drawLabelIn(NVGcontext* ctx, Rect cell, float x, float y, std::string_view text, NVGcolor colour,
+                 int align);
 float labelWidth(NVGcontext* ctx, std::string_view text);
+// The text, or as much of it as fits `width` followed by an ellipsis; cut between whole UTF-8 characters.
+std::string fittedText(NVGcontext* ctx, std::string_view text, const char* font, float size, float width);
 // Returns the advance; the letter spacing is 0 again afterwards.
 float drawText(NVGcontext* ctx, float x, float y, std::string_view text, const char* font, float size,
                NVGcolor colour, int align, float spacing = 0.0f);

@@ -43,9 +43,9 @@ float bodyHeight(NVGcontext* ctx, const std::string& text) {
 
 void drawBody(NVGcontext* ctx, float x, float y, const std::string& text, NVGcolor colour) {
     applyStyle(ctx, kBodyStyle);
-    nvgTextAlign(ctx, kAlignLeftTop);
     nvgFillColor(ctx, colour);
-    nvgTextBox(ctx, x, y, kBodyWrapWidth, text.c_str(), nullptr);
+    const float top = alignedY(ctx, kBodyStyle.font, kBodyStyle.size, kAlignLeftTop, y);
+    nvgTextBox(ctx, x, top, kBodyWrapWidth, text.c_str(), nullptr);
 }
 
 } // namespace

@@ -22,6 +22,8 @@ constexpr double kDragRange = 220.0;      // pixels for the whole range
 constexpr double kFineDragRange = 1400.0; // with Shift or Ctrl
 constexpr double kWheelStep = 0.02;
 constexpr double kFineWheelStep = 0.004;
+// A control that does nothing in the current mode: still legible, plainly set back.
+constexpr float kIdleAlpha = 0.38f;
 
 float angleOf(double position) {
     return kStartAngle + static_cast<float>(position) * kSweep;
@@ -53,6 +55,12 @@ double Control::value() const {
     return plugin.paramValue(param.id);
 }
 
+void Control::dimWhileIdle(NVGcontext* ctx) const {
+    if (acts && !acts()) {
+        nvgGlobalAlpha(ctx, kIdleAlpha);
+    }
+}
+
 Knob::Knob(Plugin& plugin, uint32_t paramId, Rect bounds, std::string label)
     : Control(plugin, paramId, bounds), label(std::move(label)),
       valueBoxWidth(std::min(kMinBoxWidth, bounds.w)) {}
@@ -64,6 +72,7 @@ Rect Knob::valueBox() const {
 }
 
 void Knob::draw(NVGcontext* ctx) {
+    dimWhileIdle(ctx);
     const float cx = bounds.x + bounds.w / 2.0f;
     drawDial(ctx, cx, bounds.y + kKnobDiameter / 2.0f);
 
@@ -86,8 +95,9 @@ void Knob::draw(NVGcontext* ctx) {
                  kAlignCentreMiddle);
     }
     const std::string_view shown = label.empty() ? param.name : std::string_view(label);
-    drawLabel(ctx, cx, bounds.y + kKnobDiameter + 4.0f + kValueBoxHeight + 4.0f, shown, colours::kTextDim,
-              kAlignCentreTop);
+    const float labelTop = bounds.y + kKnobDiameter + 4.0f + kValueBoxHeight + 4.0f;
+    drawLabelIn(ctx, {bounds.x, labelTop, bounds.w, bounds.bottom() - labelTop}, cx, labelTop, shown,
+                colours::kTextDim, kAlignCentreTop);
 }
 
 void Knob::drawDial(NVGcontext* ctx, float cx, float cy) const {

@@ -192,6 +192,11 @@ void PopupMenu::pointerMoved(Point p) {
     levels.push_back(std::move(sub));
 }
 
+bool PopupMenu::covers(Point p) const {
+    return std::any_of(levels.begin(), levels.end(),
+                       [p](const MenuLevel& level) { return level.rect.contains(p); });
+}
+
 bool PopupMenu::click(Point p) {
     const std::optional<Hit> hit = entryAt(p);
     if (!hit) {

@@ -31,6 +31,8 @@ public:
     void pointerMoved(Point p);
     // True when the menu is done.
     bool click(Point p);
+    // Whether p lies on one of the open panels as last drawn.
+    bool covers(Point p) const;
 
     const std::vector<MenuLevel>& openLevels() const { return levels; }
 

@@ -10,8 +10,8 @@
 namespace zel::ui {
 namespace {
 
-constexpr float kWidth = 70.0f;
-constexpr float kHeight = 22.0f;
+constexpr float kWidth = StageControls::kWidth;
+constexpr float kHeight = StageControls::kHeight;
 constexpr float kInset = 6.0f;        // from the stage's top right corner
 constexpr float kButtonPitch = 24.0f; // a button and the gap after it
 constexpr float kRadius = 4.0f;
@@ -39,9 +39,11 @@ float nextSetting(float value, const std::array<float, 3>& steps) {
     return steps[(settingIndex(value, steps) + 1) % steps.size()];
 }
 
-StageControls::StageControls(Rect stageBounds, DisplaySettings& settings)
-    : Widget({stageBounds.right() - kInset - kWidth, stageBounds.y + kInset, kWidth, kHeight}),
-      settings(settings) {}
+StageControls::StageControls(Rect bounds, DisplaySettings& settings) : Widget(bounds), settings(settings) {}
+
+Rect StageControls::cornerOf(Rect stage) {
+    return {stage.right() - kInset - kWidth, stage.y + kInset, kWidth, kHeight};
+}
 
 std::optional<Help> StageControls::help() const {
     return Help{"Glow, Trails, Freeze", kHelpText};

@@ -12,13 +12,17 @@ namespace zel::ui {
 // The next step after the one nearest to the value, wrapping to the first.
 float nextSetting(float value, const std::array<float, 3>& steps);
 
-// Three small buttons in the stage's top right corner: glow, trails and freeze. None changes the sound.
+// Three small buttons for the stage: glow, trails and freeze. None changes the sound.
 class StageControls final : public Widget {
 public:
     enum Button : std::size_t { kGlow = 0, kTrails = 1, kFreeze = 2 };
     static constexpr std::size_t kButtonCount = 3;
+    static constexpr float kWidth = 70.0f;
+    static constexpr float kHeight = 22.0f;
 
-    StageControls(Rect stageBounds, DisplaySettings& settings);
+    StageControls(Rect bounds, DisplaySettings& settings);
+    // Where the buttons sit inside a stage: in its top right corner.
+    static Rect cornerOf(Rect stage);
 
     void draw(NVGcontext* ctx) override;
     std::optional<Help> help() const override;

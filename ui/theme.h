@@ -25,6 +25,8 @@ inline constexpr NVGcolor kText = rgb(236, 231, 225);
 inline constexpr NVGcolor kTextDim = rgb(155, 148, 139);
 inline constexpr NVGcolor kGrip = rgb(122, 115, 107);
 inline constexpr NVGcolor kOverlay = rgb(5, 5, 5, 0.62f);
+// Text that tells of something that did not work.
+inline constexpr NVGcolor kWarning = rgb(240, 128, 96);
 
 } // namespace colours
 

@@ -144,10 +144,15 @@ void View::mouseDown(Point p, bool fine, bool doubleClick) {
         return;
     }
     if (menu) {
-        if (menu->click(p)) {
-            menu.reset();
+        Widget* under = widgetAt(p);
+        const bool passes = !menu->covers(p) && under != nullptr && under->reachesThroughMenu(p);
+        if (!passes) {
+            if (menu->click(p)) {
+                menu.reset();
+            }
+            return;
         }
-        return;
+        menu.reset();
     }
     if (helpMode) {
         const Widget* under = widgetAt(p);
@@ -169,7 +174,7 @@ void View::mouseDown(Point p, bool fine, bool doubleClick) {
     }
     pressedWidget = widget;
     widget->pressed = true;
-    if (doubleClick) {
+    if (doubleClick && widget->takesDoubleClick()) {
         widget->doubleClick();
     } else {
         widget->mouseDown(p, fine);

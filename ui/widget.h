@@ -66,7 +66,11 @@ public:
     // Every pointer move while pressed.
     virtual void mouseDrag(Point, bool) {}
     virtual void mouseUp() {}
-    // The second press of a double click, instead of mouseDown.
+    // Whether a press here, outside an open menu, closes the menu and still acts (the help key).
+    virtual bool reachesThroughMenu(Point) const { return false; }
+    // Whether a double click here means something of its own; elsewhere its second press is a press.
+    virtual bool takesDoubleClick() const { return false; }
+    // The second press of a double click, instead of mouseDown, where takesDoubleClick says so.
     virtual void doubleClick() {}
     // Notches, positive away from the user.
     virtual void wheel(float, bool) {}

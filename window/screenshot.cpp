@@ -5,6 +5,7 @@
 #include "ui/framebuffer.h"
 #include "ui/glyph.h"
 #include "ui/theme.h"
+#include "window/shot_setting.h"
 #include "window/window.h"
 
 #include <GL/gl.h>
@@ -80,6 +81,11 @@ void renderLogo(NVGcontext* vg, const FramebufferSlot& slot, const Glyph& mark, 
 
 } // namespace
 
+const char* shotSetting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0' ? value : nullptr;
+}
+
 void Window::saveScreenshot(const char* path) const {
     int w = 0;
     int h = 0;
@@ -107,13 +113,13 @@ void Window::exportLogo(const char* prefix) const {
 
 void Window::logoStep() {
     logoDone = true;
-    if (const char* prefix = std::getenv("ZEL_SHOT_LOGO"))
+    if (const char* prefix = shotSetting("ZEL_SHOT_LOGO"))
         exportLogo(prefix);
 }
 
 void Window::afterFrameShots() {
     if (frameCount == kShotFrame) {
-        if (const char* path = std::getenv("ZEL_SHOT"))
+        if (const char* path = shotSetting("ZEL_SHOT"))
             saveScreenshot(path);
     }
     if (framesDir)
@@ -132,7 +138,7 @@ void Window::conditionShot(bool condition, int32_t& counter, const char* variabl
     counter = condition ? counter + 1 : 0;
     if (counter != kConditionShotFrame)
         return;
-    if (const char* path = std::getenv(variable))
+    if (const char* path = shotSetting(variable))
         saveScreenshot(path);
 }
 
@@ -143,7 +149,7 @@ void Window::eventShot(int32_t& counter, const char* variable, int32_t secondAt)
     const int32_t framesBefore = counter++;
     if (framesBefore != 0 && framesBefore != secondAt)
         return;
-    if (const char* path = std::getenv(variable))
+    if (const char* path = shotSetting(variable))
         saveScreenshot(path);
 }
 

@@ -1,5 +1,6 @@
 #include "window/window.h"
 
+#include "plugin/editor_size.h"
 #include "plugin/plugin.h"
 #include "presets/widgets/preset_bar.h"
 #include "presets/widgets/preset_browser.h"
@@ -8,6 +9,7 @@
 #include "ui/theme.h"
 #include "window/gl_functions.h"
 #include "window/native.h"
+#include "window/shot_setting.h"
 
 #include <GL/gl.h>
 #include <algorithm>
@@ -72,9 +74,9 @@ void setContextHints(PuglView* view) {
 } // namespace
 
 Window::Window(Plugin& plugin, double zoom)
-    : plugin(plugin), view(plugin.editorSize()), scale(zoom),
+    : plugin(plugin), view(plugin.heldEditorSize(plugin.editorSize())), scale(zoom),
       paramSnapshot(plugin.paramTable().size(), std::numeric_limits<double>::quiet_NaN()) {
-    if (const char* dir = std::getenv("ZEL_SHOT_FRAMES"))
+    if (const char* dir = shotSetting("ZEL_SHOT_FRAMES"))
         framesDir = dir;
 
     const PluginIdentity& identity = plugin.identity();
@@ -102,7 +104,7 @@ Window::Window(Plugin& plugin, double zoom)
 
 Window::~Window() {
     dropSupport.reset();
-    if (std::getenv("ZEL_SHOT") != nullptr)
+    if (shotSetting("ZEL_SHOT") != nullptr)
         printStatistics();
     if (puglWorld == nullptr)
         return;
@@ -132,6 +134,9 @@ bool Window::attach(uintptr_t parent) {
     if (puglView == nullptr)
         return false;
     native::ErrorTrap trap(nativeWorld());
+    // A window that is gone (or never was one) would make pugl work on a parent it cannot read.
+    if (!native::windowExists(nativeWorld(), parent))
+        return false;
     parentWindow = parent;
     puglSetParentWindow(puglView, static_cast<PuglNativeView>(parent));
     realized = puglRealize(puglView) == PUGL_SUCCESS;
@@ -159,14 +164,20 @@ void Window::pixelSize(int& w, int& h) const {
     h = toDevice(view.size.h, scale);
 }
 
+int Window::largestSide() const {
+    return glLargestSide > 0 ? std::min(kMaxEditorPixels, glLargestSide) : kMaxEditorPixels;
+}
+
+// The maximum wins over the minimum, as in fitEditorSize.
 void Window::constrainSize(int& w, int& h) const {
     if (!plugin.editorResizable()) {
         pixelSize(w, h);
         return;
     }
     const EditorSize minimum = plugin.minimumEditorSize();
-    w = std::max(w, toDevice(minimum.w, scale));
-    h = std::max(h, toDevice(minimum.h, scale));
+    const int most = largestSide();
+    w = std::min(std::max(w, toDevice(minimum.w, scale)), most);
+    h = std::min(std::max(h, toDevice(minimum.h, scale)), most);
 }
 
 bool Window::setSize(int w, int h) {
@@ -197,6 +208,14 @@ bool Window::setSize(int w, int h) {
 void Window::setScale(double zoom) {
     scale = zoom;
     dirty = true;
+    // A zoom step may take the window past its largest side: the logical size gives way.
+    const EditorSize held = fitEditorSize(view.size, plugin.minimumEditorSize(), scale, largestSide());
+    if (plugin.editorResizable() && (held.w != view.size.w || held.h != view.size.h)) {
+        plugin.rememberEditorSize(held);
+        view.reset(held);
+        buildWidgets();
+        resizedFrames = 0;
+    }
     if (puglView == nullptr || windowLost)
         return;
     int w = 0;
@@ -374,6 +393,13 @@ void Window::drawGrip() const {
 void Window::realizeContext() {
     if (!loadGlFunctions(puglGetProcAddress))
         return;
+    // What this GL implementation can draw into: the window's viewport and the textures of framebuffers
+    // as large as the window.
+    GLint viewport[2] = {0, 0};
+    GLint texture = 0;
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glLargestSide = std::min({viewport[0], viewport[1], texture});
     vg = nvgCreateGL3(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (vg != nullptr)
         registerFonts(vg);
@@ -472,11 +498,15 @@ void Window::buttonPress(const PuglButtonEvent& event) {
         resizeOffset = Point{view.size.w - p.x, view.size.h - p.y};
         return;
     }
-    const double now = puglGetTime(puglWorld);
-    const bool doubleClick = lastPressTime >= 0.0 && now - lastPressTime < kDoubleClickSeconds &&
+    // The server's time of each press, not the time the editor gets round to it: a slow frame between two
+    // quick presses must not split them. A clock that went backwards (the server's wraps after 49 days)
+    // starts afresh.
+    const double sincePrevious = event.time - lastPressTime;
+    const bool doubleClick = lastPressTime >= 0.0 && sincePrevious >= 0.0 &&
+                             sincePrevious < kDoubleClickSeconds &&
                              std::fabs(p.x - lastPressPoint.x) < kDoubleClickDistance &&
                              std::fabs(p.y - lastPressPoint.y) < kDoubleClickDistance;
-    lastPressTime = doubleClick ? -1.0 : now;
+    lastPressTime = doubleClick ? -1.0 : event.time;
     lastPressPoint = p;
     plugin.beginChange();
     view.mouseDown(p, (event.state & kShiftOrCtrl) != 0, doubleClick);

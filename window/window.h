@@ -38,6 +38,7 @@ public:
     void show() override;
     void hide() override;
     void pixelSize(int& w, int& h) const override;
+    // At least the minimum, at most kMaxEditorPixels and what the GL implementation can draw per side.
     void constrainSize(int& w, int& h) const override;
     bool setSize(int w, int h) override;
     void setScale(double zoom) override;
@@ -77,6 +78,7 @@ private:
     void pasteArrived(const PuglDataEvent& data);
     Point logical(double x, double y) const;
     bool inGrip(Point p) const;
+    int largestSide() const;
     void* nativeWorld() const;
     uintptr_t nativeView() const;
 
@@ -94,6 +96,7 @@ private:
     PuglView* puglView = nullptr;
     NVGcontext* vg = nullptr;
     bool realized = false;
+    int glLargestSide = 0; // device pixels per side the GL implementation draws; 0 until the context is made
     bool dirty = true;
     std::vector<double> paramSnapshot;
     int32_t builtRevision = 0;
@@ -106,7 +109,7 @@ private:
     int32_t ticksPerFrame = 1;
     int32_t frameCount = 0;
     uint32_t tickCount = 0;
-    double lastPressTime = -1.0;
+    double lastPressTime = -1.0; // the X server's time of the last first press, in seconds
     Point lastPressPoint;
     bool resizing = false;
     Point resizeOffset;

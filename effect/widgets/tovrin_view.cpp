@@ -2,11 +2,13 @@
 // follows from the View's size, so a resize rebuilds the widgets at new places.
 #include "effect/widgets/tovrin_view.h"
 
+#include "effect/engine.h"
 #include "effect/tovrin.h"
 #include "shape/widgets/shape_editor.h"
 #include "shape/widgets/shape_host.h"
 #include "shape/widgets/shape_keys.h"
 #include "ui/controls.h"
+#include "ui/draw.h"
 #include "ui/stage.h"
 #include "ui/stage_controls.h"
 #include "ui/view.h"
@@ -57,6 +59,11 @@ constexpr double kRoundsShown = 1.0; // the stage's width is one round of the sh
 constexpr const char* kCopyHelp =
     "Copies this pattern onto the next one and goes there, to make a variation.";
 
+// The choice a parameter holds, as the engine reads it.
+int choiceIndex(const Tovrin& effect, uint32_t id) {
+    return static_cast<int>(effect.paramValue(id));
+}
+
 Rect addField(View& view, Rect bounds, const char* title, int number) {
     return view.add<Field>(bounds, title, number)->contentRect();
 }
@@ -69,14 +76,21 @@ ShapeHost shapeHost(Tovrin& effect) {
                      [&effect] { return effect.drawMode; }};
 }
 
-// The stage under the shape editor, and the stage controls over both, all on the rectangle under the row of
-// keys.
+// The stage with the shape editor over it, on the rectangle under the row of keys.
 void addStageAndEditor(View& view, Tovrin& effect, Rect area) {
     view.add<Stage>(view, area, effect.display)->addTrace<WaveformTrace>(effect.displayCapture(), [] {
         return kRoundsShown;
     });
     view.add<ShapeEditor>(area, shapeHost(effect), effect.display);
-    view.add<StageControls>(area, effect.display)->backdrop = true;
+}
+
+// The stage's buttons end the row of keys, above the stage: over the stage they would hide the points of
+// the shape there (the default shape ends in its top right corner).
+void addStageControls(View& view, Tovrin& effect, Rect keyRow) {
+    const float y = keyRow.y + (zel::ui::keyFaceRect(keyRow).h - StageControls::kHeight) / 2.0f;
+    view.add<StageControls>(
+        Rect{keyRow.right() - StageControls::kWidth, y, StageControls::kWidth, StageControls::kHeight},
+        effect.display);
 }
 
 void addShapeSection(View& view, Tovrin& effect, float w, float h) {
@@ -86,6 +100,7 @@ void addShapeSection(View& view, Tovrin& effect, float w, float h) {
     view.add<Choice>(effect, kPattern, Rect{s.x + kPatternLeft, s.y, kPatternWidth, kKeyHeight});
     view.add<Button>(Rect{s.x + kCopyLeft, s.y, kCopyWidth, kKeyHeight}, "Copy", kCopyHelp,
                      [&effect] { effect.copyPattern(); });
+    addStageControls(view, effect, Rect{s.x, s.y, s.w, kKeyHeight});
     addStageAndEditor(view, effect, Rect{s.x, s.y + kSecondRow, s.w, s.h - kSecondRow});
 }
 
@@ -107,7 +122,9 @@ float addTimeSection(View& view, Tovrin& effect, float top, float w, float knobW
     const Rect t = addField(view, {kTimeLeft, top, w - kTimeWidthLess, kBottomRowHeight}, "Time", 3);
     view.add<Choice>(effect, kRate, Rect{t.x, t.y, t.w, kKeyHeight});
     view.add<Choice>(effect, kTiming, Rect{t.x, t.y + kSecondRow, t.w, kKeyHeight});
-    view.add<Knob>(effect, kSpeed, Rect{t.x, t.y + kThirdRow, knobWidth, kKnobHeight}, "");
+    view.add<Knob>(effect, kSpeed, Rect{t.x, t.y + kThirdRow, knobWidth, kKnobHeight}, "")->acts = [&effect] {
+        return choiceIndex(effect, kTiming) == static_cast<int>(Timing::Free);
+    };
     const float switchLeft = knobWidth + kKeyGap;
     view.add<Choice>(effect, kSwitch, Rect{t.x + switchLeft, t.y + kThirdRow, t.w - switchLeft, kKeyHeight});
     return t.y;
@@ -117,7 +134,9 @@ void addTriggerSection(View& view, Tovrin& effect, float top, float w) {
     const Rect g =
         addField(view, {w - kTriggerFromRight, top, kTriggerWidth, kBottomRowHeight}, "Trigger", 4);
     view.add<Choice>(effect, kTrigger, Rect{g.x, g.y, g.w, kKeyHeight});
-    view.add<Knob>(effect, kThreshold, Rect{g.x, g.y + kSecondRow, g.w, kKnobHeight}, "");
+    view.add<Knob>(effect, kThreshold, Rect{g.x, g.y + kSecondRow, g.w, kKnobHeight}, "")->acts = [&effect] {
+        return choiceIndex(effect, kTrigger) != static_cast<int>(TriggerSource::Off);
+    };
 }
 
 void addOutputSection(View& view, Tovrin& effect, float top, float w, float timeTop) {

@@ -86,6 +86,8 @@ std::optional<Help> PresetBar::help() const {
 }
 
 void PresetBar::mouseDown(Point p, bool) {
+    // A press moves on from the last failure; the action it starts reports its own.
+    plugin.presetProblem.clear();
     const PartRects parts = layout();
     for (std::size_t i = 0; i < kPartCount; ++i) {
         if (parts[i].contains(p)) {
@@ -204,11 +206,17 @@ void PresetBar::drawEdit(NVGcontext* ctx, Rect field) const {
 }
 
 // The name is not shortened: a long one is cut off at the field's edge and may run under the triangle.
+// Where a preset could not be loaded or saved, the field says why instead, until the next press on the bar.
 void PresetBar::drawName(NVGcontext* ctx, Rect field) const {
     const float middle = middleOf(field);
+    const bool failed = !plugin.presetProblem.empty();
     const bool named = !plugin.presetName.empty();
-    drawText(ctx, field.x + kNameInset, middle, named ? std::string_view(plugin.presetName) : kNoPreset,
-             kValueStyle.font, kValueStyle.size, named ? inkColour() : colours::kTextDim, kAlignLeftMiddle);
+    const std::string_view text = failed  ? std::string_view(plugin.presetProblem)
+                                  : named ? std::string_view(plugin.presetName)
+                                          : kNoPreset;
+    const NVGcolor colour = failed ? colours::kWarning : named ? inkColour() : colours::kTextDim;
+    drawText(ctx, field.x + kNameInset, middle, text, kValueStyle.font, kValueStyle.size, colour,
+             kAlignLeftMiddle);
 
     // Points down while the browser is closed, up while it is open.
     const float r = field.x + field.w - kTriangleInset;

@@ -294,7 +294,8 @@ void PresetBrowser::drawList(NVGcontext* ctx, const BrowserGeometry& g,
         if (list[i].entry != nullptr)
             drawPresetRow(ctx, r, *list[i].entry);
         else if (!list[i].label.empty())
-            drawLabel(ctx, r.x + kTextInset, middleOf(r), list[i].label, colours::kTextDim, kAlignLeftMiddle);
+            drawLabelIn(ctx, {r.x + kTextInset, r.y, r.w - kTextInset, r.h}, r.x + kTextInset, middleOf(r),
+                        list[i].label, colours::kTextDim, kAlignLeftMiddle);
     }
     nvgRestore(ctx);
 }
@@ -312,7 +313,10 @@ void PresetBrowser::drawPresetRow(NVGcontext* ctx, Rect row, const PresetEntry& 
     drawStar(ctx, row.x + kStarCentre, middle,
              withAlpha(accentColour(), entry.favourite ? 1.0f : kPlainStarAlpha), entry.favourite || starHot);
     const NVGcolor colour = current ? inkColour() : rowHot ? colours::kText : colours::kTextDim;
-    drawText(ctx, row.x + kStarWidth, middle, entry.name, kValueStyle.font, kValueStyle.size, colour,
+    // A long name ends in an ellipsis before the next column.
+    const std::string name =
+        fittedText(ctx, entry.name, kValueStyle.font, kValueStyle.size, row.w - kStarWidth - kTextInset);
+    drawText(ctx, row.x + kStarWidth, middle, name, kValueStyle.font, kValueStyle.size, colour,
              kAlignLeftMiddle);
 }
 

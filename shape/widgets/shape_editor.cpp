@@ -186,12 +186,16 @@ void ShapeEditor::mouseUp() {
     dragMode = ShapeDrag::Idle;
 }
 
+bool ShapeEditor::takesDoubleClick() const {
+    return shape().kind == ShapeKind::Curve && !shapeHost.drawMode();
+}
+
 // The first press of a double click on empty space added a point there; this press finds it and removes it.
 void ShapeEditor::doubleClick() {
-    Shape& s = shape();
-    if (s.kind == ShapeKind::Steps) {
+    if (!takesDoubleClick()) {
         return;
     }
+    Shape& s = shape();
     if (const auto point = pointAt(hoverPoint)) {
         s.removePoint(*point);
     } else if (const auto ring = ringAt(hoverPoint)) {

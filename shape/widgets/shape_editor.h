@@ -23,6 +23,9 @@ public:
     void mouseDown(Point p, bool fine) override;
     void mouseDrag(Point p, bool fine) override;
     void mouseUp() override;
+    // On a curve outside Draw mode a double click removes a point or flattens a ring; strokes and painting
+    // take every press as a new one.
+    bool takesDoubleClick() const override;
     void doubleClick() override;
     void hover(Point p) override;
 

@@ -346,16 +346,47 @@ void EditorHost::release(unsigned button) {
     tick(1);
 }
 
+// Both clicks reach the server in one go, so their server times lie a moment apart however long the
+// editor's frames take.
 void EditorHost::doubleClick(int x, int y) {
     movePointer(x, y);
     tick(1);
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(display, 1, True, CurrentTime);
         XTestFakeButtonEvent(display, 1, False, CurrentTime);
-        sync();
-        tick(1);
     }
-    tick(1);
+    sync();
+    tick(2);
+}
+
+void EditorHost::sendButton(int x, int y, bool down, unsigned long serverTime) {
+    XEvent event{};
+    XButtonEvent& b = event.xbutton;
+    b.type = down ? ButtonPress : ButtonRelease;
+    b.display = display;
+    b.window = editorWindow();
+    b.root = DefaultRootWindow(display);
+    b.time = serverTime;
+    b.x = x;
+    b.y = y;
+    b.button = Button1;
+    b.state = down ? 0 : Button1Mask;
+    b.same_screen = True;
+    XSendEvent(display, b.window, False, down ? ButtonPressMask : ButtonReleaseMask, &event);
+    sync();
+}
+
+unsigned long EditorHost::editorWindow() const {
+    ::Window root = 0;
+    ::Window parentOfParent = 0;
+    ::Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, parent, &root, &parentOfParent, &children, &count) == 0)
+        return 0;
+    const ::Window editor = count > 0 ? children[0] : 0;
+    if (children != nullptr)
+        XFree(children);
+    return editor;
 }
 
 bool EditorHost::parentHasFocus() const {

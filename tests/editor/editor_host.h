@@ -52,6 +52,8 @@ public:
     bool loadState(std::string_view text);
     std::string saveState() const;
     void destroyParent();
+    // The host's window the editor embeds into; 0 once destroyed.
+    unsigned long parentWindow() const { return parent; }
 
     // The host's audio side, run on this thread between timer ticks: activate and start processing at
     // 48 kHz, then blocks of a signal on both channels of the main input with the transport at 120 BPM in
@@ -72,6 +74,10 @@ public:
     void press(int x, int y, unsigned button = 1);
     void release(unsigned button = 1);
     void doubleClick(int x, int y);
+    // A button event sent straight to the editor's window with the given X server time in milliseconds,
+    // for input whose timing a test chooses.
+    void sendButton(int x, int y, bool down, unsigned long serverTime);
+    unsigned long editorWindow() const;
     // Whether the host's window holds the keyboard focus.
     bool parentHasFocus() const;
     void scroll(int x, int y, bool up);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace zel::test {
 namespace {
@@ -151,6 +152,25 @@ TEST_F(EditorTest, FrameSeriesWritesOneNumberedPictureForEveryTick) {
     EXPECT_LE(count, 6);
 }
 
+// An empty screenshot variable names nothing: no frames in the root folder, no statistics line, no shots.
+TEST_F(EditorTest, EmptyShotVariablesCountAsUnset) {
+    const std::string rootFrame = "/frame-00001.png";
+    std::filesystem::remove(rootFrame);
+    for (const char* name :
+         {"ZEL_SHOT", "ZEL_SHOT_FRAMES", "ZEL_SHOT_LOGO", "ZEL_SHOT_MENU", "ZEL_SHOT_HELP", "ZEL_SHOT_EDIT",
+          "ZEL_SHOT_BROWSER", "ZEL_SHOT_RESIZED", "ZEL_SHOT_LAYOUT", "ZEL_SHOT_DROP"})
+        env.set(name, "");
+    openAtZoom(1.0);
+    host().click(1024, 24); // help on: a condition shot would be due
+    drawFrames(4, 1.0);
+    ::testing::internal::CaptureStdout();
+    host().closeEditor();
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(fileExists(rootFrame));
+    EXPECT_FALSE(fileExists("/.png")) << "a logo prefix of nothing";
+    EXPECT_EQ(out, "");
+}
+
 TEST_F(EditorTest, SizesFollowTheZoomAndTheMinimum) {
     openAtZoom(1.5);
     EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1680, 960}));
@@ -177,6 +197,37 @@ TEST_F(EditorTest, SetSizeRefusesWhatTheConstraintChangesAndRemembersWhatItTakes
     const std::string state = host().saveState();
     EXPECT_NE(state.find("ui.width=1400"), std::string::npos) << state;
     EXPECT_NE(state.find("ui.height=800"), std::string::npos) << state;
+}
+
+// Sizes past the largest side (16384 device pixels, or less where the GL implementation draws less) are
+// held by adjust_size and refused by set_size, and none of them reaches the saved state.
+TEST_F(EditorTest, HugeSizesAreHeldOrRefused) {
+    openAtZoom(1.0);
+    const clap_plugin_gui* gui = host().gui();
+    const std::string before = host().saveState();
+    for (const uint32_t side : {20000u, 32767u, 0xffffffffu}) {
+        uint32_t w = side;
+        uint32_t h = side;
+        ASSERT_TRUE(gui->adjust_size(host().plugin(), &w, &h));
+        EXPECT_GE(w, 1120u);
+        EXPECT_LE(w, 16384u);
+        EXPECT_LE(h, 16384u);
+        EXPECT_FALSE(gui->set_size(host().plugin(), side, side)) << side;
+        EXPECT_FALSE(gui->set_size(host().plugin(), 1400, side)) << side;
+    }
+    host().tick(2);
+    EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1120, 640}));
+    EXPECT_EQ(host().saveState(), before);
+}
+
+// A saved size below the minimum opens at the minimum, as a drag of the grip would have held it.
+TEST_F(EditorTest, ASmallSavedSizeOpensAtTheMinimum) {
+    ASSERT_TRUE(host().loadState(host().saveState() + "ui.width=500\nui.height=300\n"));
+    openAtZoom(1.0);
+    EXPECT_EQ(host().size(), (std::pair<uint32_t, uint32_t>{1120, 560}));
+    const std::string state = host().saveState();
+    EXPECT_NE(state.find("ui.width=1120\n"), std::string::npos) << state;
+    EXPECT_NE(state.find("ui.height=560\n"), std::string::npos) << state;
 }
 
 TEST_F(EditorTest, ResizeShotShowsTheRebuiltLayoutOnce) {
@@ -421,6 +472,45 @@ TEST_F(EditorTest, BrowserShotEachTimeItOpensAndEscapeClosesIt) {
         EXPECT_FALSE(fileExists(shot)) << round;
     }
 }
+
+// A double click is two presses close in the X server's time, whenever the editor gets to them: a slow frame
+// (software GL, a cold shader cache, a busy machine) between them does not split them, and two presses far
+// apart in server time are two clicks even when the editor reads them in one go.
+struct PressTimingCase {
+    const char* name;
+    unsigned long serverGapMs;
+    bool slowFrameBetween;
+    bool opensTheValueEdit;
+};
+
+class PressTiming : public EditorTest, public ::testing::WithParamInterface<PressTimingCase> {};
+
+TEST_P(PressTiming, DecidesADoubleClickByTheEventsTimes) {
+    const PressTimingCase& c = GetParam();
+    openAtZoom(1.0);
+    constexpr unsigned long kFirst = 500000;
+    constexpr int kX = 62; // the Depth knob's value box
+    constexpr int kY = 541;
+    host().sendButton(kX, kY, true, kFirst);
+    host().sendButton(kX, kY, false, kFirst + 10);
+    if (c.slowFrameBetween) {
+        host().tick(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    host().sendButton(kX, kY, true, kFirst + c.serverGapMs);
+    host().sendButton(kX, kY, false, kFirst + c.serverGapMs + 10);
+    host().tick(2);
+    host().key("4", false);
+    host().key("2", false);
+    host().key("Return", false);
+    EXPECT_DOUBLE_EQ(host().param(0), c.opensTheValueEdit ? 42.0 : 100.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presses, PressTiming,
+                         ::testing::Values(PressTimingCase{"QuickAcrossASlowFrame", 100, true, true},
+                                           PressTimingCase{"SlowReadTogether", 600, false, false},
+                                           PressTimingCase{"ServerClockWentBack", 0 - 100ul, false, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The host destroys its window, and the editor's inside it, before it closes the editor: with ticks in
 // between (one with a redisplay on its way), or at once.

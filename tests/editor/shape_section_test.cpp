@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -20,10 +21,10 @@ constexpr double kStageY = 130.0;
 constexpr double kStageW = 1072.0;
 constexpr double kStageH = 254.0;
 constexpr double kStageMid = kStageY + kStageH / 2.0;
-// The stage controls' buttons, 22 square, in the stage's top right corner.
-constexpr double kGlowButtonX = 1031.0;
-constexpr double kFreezeButtonX = 1079.0;
-constexpr double kButtonY = 147.0;
+// The stage controls' buttons, 22 square, at the right end of the row of keys above the stage.
+constexpr double kGlowButtonX = 1037.0;
+constexpr double kFreezeButtonX = 1085.0;
+constexpr double kButtonY = 105.0;
 
 // A flat shape at full volume: its line runs along the stage's top edge and dims nothing.
 constexpr std::string_view kFlatShape = "curve;0,1,0 1,1,0;1";
@@ -242,6 +243,27 @@ TEST_F(ShapeSectionTest, DragInTheShapeEditorIsOneUndoStepOfTheSavedShape) {
     EXPECT_EQ(shape0(), kDefaultShape);
     host().key("z", true, true);
     EXPECT_EQ(shape0(), edited);
+}
+
+TEST_F(ShapeSectionTest, WavyDrawStrokeKeepsItsPointsAndIsOneUndoStep) {
+    openAtZoom(1.0);
+    host().click(156, 106); // "Draw"
+    // 5 px a move, more than the 1072 / 256 of a draw step, up and down across a third of the stage.
+    constexpr int kMoves = 60;
+    host().press(100, 200);
+    for (int i = 1; i <= kMoves; ++i) {
+        host().movePointer(100 + 5 * i, i % 2 == 0 ? 200 : 300);
+        host().tick(1);
+    }
+    host().release();
+    const std::string drawn = shape0();
+    const std::string points = drawn.substr(0, drawn.find(';', 6));
+    EXPECT_EQ(std::count(points.begin(), points.end(), ' '), kMoves + 2) << drawn;
+
+    host().key("z", true);
+    EXPECT_EQ(shape0(), kDefaultShape);
+    host().key("z", true, true);
+    EXPECT_EQ(shape0(), drawn);
 }
 
 TEST_F(ShapeSectionTest, DrawModeOutlivesTheEditorWindow) {

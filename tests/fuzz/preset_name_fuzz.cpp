@@ -1,6 +1,6 @@
 // Preset names are typed by users and taken from file names made outside the plug-in: whatever the
-// bytes, the file name made from them must stay inside the preset folder and be one that every file
-// system accepts.
+// bytes, a typed name must become one that every file system accepts, every name's file must stay inside
+// the preset folder, and every file name must be listed under a name that leads back to it alone.
 #include "presets/preset_library.h"
 
 #include <algorithm>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -52,8 +53,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(zel::sanitizePresetName(safe) == safe);
 
     const std::filesystem::path root("/presets/com.vemko.tovrin");
-    const std::filesystem::path file = zel::presetFilePath(root, name);
-    check(file.parent_path() == root);
-    check(file.filename().native() == safe + ".txt");
+    if (!safe.empty()) {
+        const std::optional<std::filesystem::path> saved = zel::presetFilePath(root, safe);
+        check(saved && saved->parent_path() == root && saved->filename().native() == safe + ".txt");
+    }
+    if (const std::optional<std::filesystem::path> file = zel::presetFilePath(root, name))
+        check(file->parent_path() == root && file->filename().native() != ".txt");
+
+    // The same bytes as a file name found in the folder.
+    const bool fileName = !name.empty() && name != "." && name != ".." &&
+                          name.find_first_of(std::string_view("/\0", 2)) == std::string_view::npos;
+    if (fileName) {
+        const std::string listed = zel::presetNameOfFile(name);
+        check(listed.find_first_of("\n\r") == std::string::npos);
+        check(zel::presetFileOfName(listed) == std::string(name));
+    }
     return 0;
 }

@@ -198,28 +198,64 @@ TEST_F(ShapeEditorTest, DrawModeAtTheLeftEdgeSetsTheFirstPointsHeight) {
     EXPECT_EQ(fake.published, 1);
 }
 
-TEST_F(ShapeEditorTest, DrawStrokeAcrossTheMiddleReplacesThePointsItCrosses) {
+TEST_F(ShapeEditorTest, DrawStrokeReplacesOnlyThePointsThatWereThereBefore) {
     fake.shape = shapeFrom("curve;0,0,0.4 0.3,1,0.5 0.5,0.2,-0.5 0.7,1,0.3 1,0,0;1");
     fake.drawMode = true;
     press(at(0.2f, 0.5f));
     EXPECT_EQ(fake.published, 1);
     drag({at(0.2f, 0.5f).x + 1.0f, at(0.2f, 0.5f).y}); // 1/800 of the width: under 1/256, ignored
     EXPECT_EQ(fake.published, 1);
-    for (float x : {0.4f, 0.6f, 0.8f}) {
+    for (float x : {0.4f, 0.6f}) {
         drag(at(x, 0.5f));
     }
     release();
-    EXPECT_EQ(fake.published, 4);
-    // Every stroke piece clears the points between its ends, the last drawn one included, so one straight
-    // segment runs from the first point to where the stroke ended.
-    ASSERT_EQ(fake.shape.pointCount, 3u);
-    EXPECT_FLOAT_EQ(fake.shape.points[0].x, 0.0f);
+    EXPECT_EQ(fake.published, 3);
+    // The stroke's three points stand; 0.3 and 0.5 lay in its span and are gone; 0.7 lay beyond it.
+    ASSERT_EQ(fake.shape.pointCount, 6u) << fake.shape.toText();
+    const float xs[] = {0.0f, 0.2f, 0.4f, 0.6f, 0.7f, 1.0f};
+    const float ys[] = {0.0f, 0.5f, 0.5f, 0.5f, 1.0f, 0.0f};
+    for (std::size_t i = 0; i < 6; ++i) {
+        EXPECT_NEAR(fake.shape.points[i].x, xs[i], 1e-6f) << i;
+        EXPECT_NEAR(fake.shape.points[i].y, ys[i], 1e-6f) << i;
+    }
     EXPECT_FLOAT_EQ(fake.shape.points[0].bend, 0.0f);
-    EXPECT_NEAR(fake.shape.points[1].x, 0.8f, 1e-6f);
-    EXPECT_NEAR(fake.shape.points[1].y, 0.5f, 1e-6f);
-    EXPECT_FLOAT_EQ(fake.shape.points[1].bend, 0.0f);
-    EXPECT_FLOAT_EQ(fake.shape.points[2].x, 1.0f);
+    EXPECT_FLOAT_EQ(fake.shape.points[3].bend, 0.0f);
+    EXPECT_FLOAT_EQ(fake.shape.points[4].bend, 0.3f);
 }
+
+// A wavy stroke leaves a point for every draw step, 1/256 of the width apart, until the shape holds its
+// 128 points; what the stroke laid is never taken back by its own later steps.
+struct WavyStrokeCase {
+    const char* name;
+    int steps;
+    std::size_t points;
+};
+
+class WavyStroke : public ShapeEditorTest, public ::testing::WithParamInterface<WavyStrokeCase> {};
+
+TEST_P(WavyStroke, LeavesAPointPerDrawStep) {
+    const WavyStrokeCase& c = GetParam();
+    fake.drawMode = true;
+    constexpr float kStep = 1.0f / 256.0f + 1e-4f;
+    const auto y = [](int i) { return i % 2 == 0 ? 0.25f : 0.75f; };
+    press(at(0.02f, y(0)));
+    for (int i = 1; i <= c.steps; ++i) {
+        drag(at(0.02f + kStep * static_cast<float>(i), y(i)));
+    }
+    release();
+    ASSERT_EQ(fake.shape.pointCount, c.points);
+    for (std::size_t i = 1; i + 1 < c.points; ++i) {
+        const int step = static_cast<int>(i) - 1;
+        EXPECT_NEAR(fake.shape.points[i].x, 0.02f + kStep * static_cast<float>(step), 1e-4f) << i;
+        EXPECT_NEAR(fake.shape.points[i].y, y(step), 1e-4f) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, WavyStroke,
+                         ::testing::Values(WavyStrokeCase{"Short", 40, 43},
+                                           WavyStrokeCase{"UpToTheLimit", 125, 128},
+                                           WavyStrokeCase{"BeyondTheLimit", 200, 128}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ShapeEditorTest, StepsPaintOnlyTheStepUnderThePointerEvenInDrawMode) {
     fake.shape = shapeFrom("steps;0,1,0 1,1,0;1 1 1 1");
@@ -269,12 +305,18 @@ TEST_F(ShapeEditorTest, DoubleClickKeepsTheEndPointsButStillPublishes) {
     EXPECT_EQ(fake.published, 1);
 }
 
-TEST_F(ShapeEditorTest, DoubleClickWhereNothingIsOrOnStepsChangesNothing) {
+TEST_F(ShapeEditorTest, DoubleClickWhereNothingIsChangesNothing) {
     doubleClickAt(at(0.2f, 0.95f));
     EXPECT_EQ(fake.published, 0);
+}
+
+// Painting steps and drawing strokes give a double click no meaning: its second press paints or draws.
+TEST_F(ShapeEditorTest, OnStepsTheSecondPressOfADoubleClickPaints) {
     fake.shape.kind = ShapeKind::Steps;
-    doubleClickAt({43.0f, 414.0f});
-    EXPECT_EQ(fake.published, 0);
+    EXPECT_FALSE(editor->takesDoubleClick());
+    doubleClickAt(at(0.05f, 0.25f));
+    EXPECT_EQ(fake.published, 1);
+    EXPECT_NEAR(fake.shape.levels[0], 0.25f, 0.01f);
     EXPECT_EQ(fake.shape.pointCount, 2u);
 }
 

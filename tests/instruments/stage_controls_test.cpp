@@ -19,7 +19,7 @@ constexpr Rect kStage{32.0f, 144.0f, 1056.0f, 248.0f};
 class StageControlsTest : public ::testing::Test {
 protected:
     StageControlsTest() : view(EditorSize{1120.0f, 640.0f}) {
-        controls = view.add<StageControls>(kStage, settings);
+        controls = view.add<StageControls>(StageControls::cornerOf(kStage), settings);
     }
     void pressButton(std::size_t button) {
         const Rect r = controls->buttonRect(button);

@@ -132,7 +132,7 @@ constexpr std::array<ParamRow, 13> kRows{{
     {"Smooth", 0, 100, 10, kAuto, "10 %"},
     {"Rate", 0, 7, 4, kEnum, "1/4"},
     {"Timing", 0, 3, 0, kEnum, "Straight"},
-    {"Speed", 0.05, 20, 1, kAuto, "1 Hz"},
+    {"Speed", 0.05, 20, 1, kAuto, "1.0 Hz"},
     {"Pattern", 0, 7, 0, kEnum, "1"},
     {"Switch", 0, 1, 1, kEnum, "Next Bar"},
     {"Trigger", 0, 2, 0, kEnum, "Off"},
@@ -192,7 +192,7 @@ TEST_F(ModuleTest, ParameterTextRoundTrips) {
     }
     char text[64];
     ASSERT_TRUE(params->value_to_text(p, 5, 0.05, text, sizeof text));
-    EXPECT_STREQ(text, "0 Hz");
+    EXPECT_STREQ(text, "0.05 Hz");
     ASSERT_TRUE(params->value_to_text(p, 3, 6, text, 4));
     EXPECT_STREQ(text, "1/1");
     double v = 0;

@@ -89,7 +89,13 @@ INSTANTIATE_TEST_SUITE_P(Kinds, FormatValue,
                              // Hertz: the unit follows the rounded value.
                              FormatCase{&kHz, 999.6, "1.00 kHz"}, FormatCase{&kHz, 999.4, "999 Hz"},
                              FormatCase{&kHz, 2500.0, "2.50 kHz"}, FormatCase{&kHz, 12345.0, "12.35 kHz"},
-                             FormatCase{&kSpeed, 0.05, "0 Hz"}, FormatCase{&kSpeed, 1.0, "1 Hz"},
+                             // Slow rates keep two, then one decimal; each boundary is the value whose
+                             // rounding would gain a digit before the point.
+                             FormatCase{&kSpeed, 0.05, "0.05 Hz"}, FormatCase{&kSpeed, 0.25, "0.25 Hz"},
+                             FormatCase{&kSpeed, 0.994, "0.99 Hz"}, FormatCase{&kSpeed, 0.995, "1.0 Hz"},
+                             FormatCase{&kSpeed, 1.0, "1.0 Hz"}, FormatCase{&kSpeed, 2.5, "2.5 Hz"},
+                             FormatCase{&kSpeed, 9.94, "9.9 Hz"}, FormatCase{&kSpeed, 9.95, "10 Hz"},
+                             FormatCase{&kSpeed, 20.0, "20 Hz"}, FormatCase{&kHz, 999.0, "999 Hz"},
                              // Milliseconds.
                              FormatCase{&kMs, 999.4, "999 ms"}, FormatCase{&kMs, 999.5, "1.00 s"},
                              FormatCase{&kMs, 1500.0, "1.50 s"}, FormatCase{&kMs, 0.0, "0 ms"},
@@ -166,6 +172,18 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{&kToggle, " On ", 1.0}, ParseCase{&kToggle, "OFF", 0.0}, ParseCase{&kToggle, "1", 1.0},
         ParseCase{&kToggle, "0", 0.0}, ParseCase{&kToggle, "yes", std::nullopt},
         ParseCase{&kToggle, "on1", std::nullopt}, ParseCase{&kToggle, "0.7", std::nullopt}));
+
+// Every Speed text a user reads can be typed back: it reads as the value it names, which shows the same text.
+TEST(SpeedText, ReadsBackAsTheValueItShows) {
+    for (double hz = kSpeed.min; hz <= kSpeed.max; hz *= 1.03) {
+        const std::string shown = kSpeed.formatValue(hz);
+        const std::optional<double> typed = kSpeed.parseValue(shown);
+        ASSERT_TRUE(typed.has_value()) << shown;
+        EXPECT_EQ(kSpeed.formatValue(*typed), shown) << "at " << hz << " Hz";
+        const double halfLastDigit = hz < 0.995 ? 0.005 : hz < 9.95 ? 0.05 : 0.5;
+        EXPECT_NEAR(*typed, hz, halfLastDigit * 1.001) << shown;
+    }
+}
 
 struct ClampCase {
     const ParamDescriptor* descriptor;

@@ -57,7 +57,7 @@ TEST(TovrinParams, TextsOfTheDefaults) {
     EXPECT_EQ(table[orv::kRate].formatValue(table[orv::kRate].defaultValue), "1/4");
     EXPECT_EQ(table[orv::kSwitch].formatValue(table[orv::kSwitch].defaultValue), "Next Bar");
     EXPECT_EQ(table[orv::kThreshold].formatValue(table[orv::kThreshold].defaultValue), "-24.0 dB");
-    EXPECT_EQ(table[orv::kSpeed].formatValue(0.05), "0 Hz");
+    EXPECT_EQ(table[orv::kSpeed].formatValue(0.05), "0.05 Hz");
     EXPECT_EQ(table[orv::kRate].clampValue(3.6), 4.0);
     EXPECT_EQ(table[orv::kRate].labels[6], "1/16");
     EXPECT_EQ(table[orv::kTrigger].labels[2], "Sidechain");

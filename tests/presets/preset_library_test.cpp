@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,21 +62,32 @@ TEST(SanitizePresetName, KeepsPrintableAsciiAndTrimsSpacesAndFullStops) {
         EXPECT_EQ(sanitizePresetName(c.name), c.expected) << "name: " << c.name;
 }
 
-TEST(PresetFilePath, JoinsTheSanitisedNameWithTxt) {
-    EXPECT_EQ(presetFilePath("/p/id", "A/B Test"), fs::path("/p/id/AB Test.txt"));
-    EXPECT_EQ(presetFilePath("rel", " x. "), fs::path("rel/x.txt"));
+TEST(PresetFilePath, JoinsTheFileNameOfTheNameWithTxt) {
+    const std::pair<std::string_view, std::optional<fs::path>> cases[] = {
+        {"AB Test", fs::path("/p/id/AB Test.txt")},
+        {" x. ", fs::path("/p/id/ x. .txt")},
+        {"User/Soft Pump", fs::path("/p/id/Soft Pump.txt")},
+        {"Tab\\x09", fs::path("/p/id/Tab\t.txt")},
+        {"A/B Test", std::nullopt},
+        {"", std::nullopt},
+        {"..", std::nullopt},
+        {"User/", std::nullopt},
+        {"\\x2Fetc", std::nullopt},
+    };
+    for (const auto& [name, path] : cases)
+        EXPECT_EQ(presetFilePath("/p/id", name), path) << name;
 }
 
-TEST_F(PresetLibraryTest, SaveWritesTheTextsBytesUnderTheSanitisedName) {
+TEST_F(PresetLibraryTest, SaveWritesTheTextsBytesUnderTheName) {
     PresetLibrary library(root);
     const std::string text = "zel-state 1\ndepth=50\ntext.shape0=curve;0,0,0 1,1,0;1\n";
     ASSERT_FALSE(fs::exists(root));
 
-    EXPECT_TRUE(library.save("A/B Test", text));
+    EXPECT_TRUE(library.save("AB Test", text));
 
     EXPECT_EQ(readFile(root / "AB Test.txt"), text);
     EXPECT_EQ(library.read("AB Test"), text);
-    EXPECT_EQ(library.read("A/B Test"), text);
+    EXPECT_EQ(library.read("A/B Test"), std::nullopt) << "no file has a name with a slash";
     EXPECT_EQ(folderContents(), std::vector<std::string>{"AB Test.txt"});
 }
 
@@ -90,7 +102,7 @@ TEST_F(PresetLibraryTest, SaveKeepsCarriageReturnsAndZeroBytes) {
 TEST_F(PresetLibraryTest, SavingTwiceLeavesOneFileWithTheSecondText) {
     PresetLibrary library(root);
     ASSERT_TRUE(library.save("Pump", "first, and longer than the second\n"));
-    ASSERT_TRUE(library.save(" Pump.", "second\n"));
+    ASSERT_TRUE(library.save("Pump", "second\n"));
 
     EXPECT_EQ(folderContents(), std::vector<std::string>{"Pump.txt"});
     EXPECT_EQ(library.read("Pump"), "second\n");
@@ -102,12 +114,15 @@ TEST_F(PresetLibraryTest, EmptyTextSavesAnEmptyFile) {
     EXPECT_EQ(library.read("Empty"), "");
 }
 
-TEST_F(PresetLibraryTest, NameThatSanitisesToNothingIsRefusedAndNothingIsCreated) {
+TEST_F(PresetLibraryTest, NameNoFileCanHaveIsRefusedAndNothingIsCreated) {
     PresetLibrary library(root);
-    EXPECT_FALSE(library.save("...", "text\n"));
-    EXPECT_FALSE(library.save("\xC3\xA9", "text\n"));
+    for (std::string_view name : {"", ".", "..", "a/b", "User/"}) {
+        std::string problem;
+        EXPECT_FALSE(library.save(name, "text\n", &problem)) << name;
+        EXPECT_EQ(problem, "the name is not one a file can have") << name;
+        EXPECT_EQ(library.read(name), std::nullopt) << name;
+    }
     EXPECT_FALSE(fs::exists(root));
-    EXPECT_EQ(library.read("..."), std::nullopt);
 }
 
 TEST_F(PresetLibraryTest, SaveCreatesEveryMissingParent) {
@@ -169,14 +184,14 @@ TEST_F(PresetLibraryTest, ListSeesFilesAddedAndRemovedOutside) {
     EXPECT_TRUE(library.list().empty());
 }
 
-TEST_F(PresetLibraryTest, NonAsciiFileNameIsListedAsBytesButDoesNotLoad) {
+TEST_F(PresetLibraryTest, NonAsciiFileNameIsListedAsItIsAndLoadsItsFile) {
     fs::create_directories(root);
-    writeFile(root / "Bass\xC3\xA9.txt", "zel-state 1\n");
+    writeFile(root / "Bass\xC3\xA9.txt", "zel-state 1\naccented\n");
+    writeFile(root / "Bass.txt", "zel-state 1\nplain\n");
     const PresetLibrary library(root);
 
-    EXPECT_EQ(library.list(), std::vector<std::string>{"Bass\xC3\xA9"});
-    // The name sanitises to "Bass", which is another file, and there is none.
-    EXPECT_EQ(library.read("Bass\xC3\xA9"), std::nullopt);
+    EXPECT_EQ(library.list(), (std::vector<std::string>{"Bass", "Bass\xC3\xA9"}));
+    EXPECT_EQ(library.read("Bass\xC3\xA9"), "zel-state 1\naccented\n");
 }
 
 TEST_F(PresetLibraryTest, FavouritesFileWithCrlfAndRepeatsReadsAsASet) {
@@ -242,7 +257,7 @@ TEST_F(PresetLibraryTest, NameWithALineBreakIsMarkedButNotWrittenAsTwoNames) {
     EXPECT_EQ(readFile(root / "favourites.list"), "Kept\n");
 }
 
-TEST_F(PresetLibraryTest, EntriesListBuiltInsThenUserPresetsWithSharedMarks) {
+TEST_F(PresetLibraryTest, EntriesListBuiltInsThenUserPresetsUnderNamesOfTheirOwn) {
     fs::create_directories(root);
     for (std::string_view file : {"Soft Pump.txt", "mine.txt", "Mine.txt"})
         writeFile(root / file, "zel-state 1\n");
@@ -261,7 +276,8 @@ TEST_F(PresetLibraryTest, EntriesListBuiltInsThenUserPresetsWithSharedMarks) {
     EXPECT_EQ(row(0), std::tuple("Soft Pump", "Pumps", true));
     EXPECT_EQ(row(1), std::tuple("Eighths", "Gates", false));
     EXPECT_EQ(row(2), std::tuple("Mine", "User", false));
-    EXPECT_EQ(row(3), std::tuple("Soft Pump", "User", true));
+    EXPECT_EQ(row(3), std::tuple("User/Soft Pump", "User", false))
+        << "the user's file has a name and mark of its own";
     EXPECT_EQ(row(4), std::tuple("mine", "User", true));
 }
 

@@ -1,6 +1,7 @@
 #include "presets/widgets/preset_bar.h"
 #include "presetui_fixture.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace zel::test {
@@ -170,6 +171,70 @@ TEST_F(PresetBarTest, ANameThatSanitisesToNothingKeepsTheCurrentName) {
     view.key(ui::KeyCommand::Commit);
     EXPECT_EQ(plugin.presetName, "Duck");
     EXPECT_TRUE(plugin.presets.list().empty());
+}
+
+TEST_F(PresetBarTest, SavingUnderABuiltInNameKeepsBothReachable) {
+    ASSERT_TRUE(plugin.loadPreset("Duck"));
+    plugin.setParamValue(kLevel, 33);
+    press(Part::Save);
+    EXPECT_EQ(view.edit.text, "Duck");
+    view.key(ui::KeyCommand::Commit);
+
+    EXPECT_EQ(plugin.presetName, "User/Duck");
+    EXPECT_EQ(readFile(userFolder() / "Duck.txt").rfind("zel-state 1\nlevel=33\n", 0), 0u);
+    press(Part::Previous);
+    EXPECT_EQ(plugin.presetName, "Gate Fast");
+    press(Part::Next);
+    EXPECT_EQ(plugin.presetName, "User/Duck");
+    EXPECT_DOUBLE_EQ(plugin.paramValue(kLevel), 33);
+    ASSERT_TRUE(plugin.loadPreset("Duck"));
+    EXPECT_DOUBLE_EQ(plugin.paramValue(kLevel), 30) << "the built-in preset is still there";
+
+    // Saved again from the user's copy, it replaces that copy.
+    ASSERT_TRUE(plugin.loadPreset("User/Duck"));
+    plugin.setParamValue(kLevel, 44);
+    press(Part::Save);
+    view.key(ui::KeyCommand::Commit);
+    EXPECT_EQ(plugin.presetName, "User/Duck");
+    EXPECT_EQ(readFile(userFolder() / "Duck.txt").rfind("zel-state 1\nlevel=44\n", 0), 0u);
+}
+
+// The colours of the text in the name field, left of the triangle.
+TEST_F(PresetBarTest, AFailedSaveOrLoadIsToldInTheNameFieldUntilTheNextPress) {
+    const Rect field = bar->nameField();
+    const Rect text{field.x, field.y, field.w - 20, field.h};
+    const auto warns = [&] {
+        drawFrame();
+        const std::vector<NVGcolor> colours = textColoursIn(text);
+        return !colours.empty() && std::ranges::all_of(colours, [](const NVGcolor& c) {
+            return sameColour(c, ui::colours::kWarning);
+        });
+    };
+    ASSERT_TRUE(plugin.loadPreset("Duck"));
+    std::filesystem::remove_all(userFolder());
+    writeFile(userFolder(), "a file where the folder should be");
+
+    press(Part::Save);
+    view.typeText("Mine");
+    view.key(ui::KeyCommand::Commit);
+    EXPECT_EQ(plugin.presetName, "Duck");
+    EXPECT_EQ(plugin.presetProblem, "Not saved: the preset folder is not a folder");
+    EXPECT_TRUE(warns());
+    EXPECT_EQ(readFile(userFolder()), "a file where the folder should be");
+
+    press(Part::Redo); // any press on the bar moves on
+    EXPECT_FALSE(warns());
+
+    std::filesystem::remove(userFolder());
+    std::filesystem::create_directories(userFolder());
+    writeFile(userFolder() / "Broken.txt", "not a state");
+    ASSERT_TRUE(plugin.loadPreset("Gate Fast"));
+    press(Part::Next);
+    EXPECT_EQ(plugin.presetProblem, "Not loaded: it is not a preset file");
+    EXPECT_TRUE(warns());
+    press(Part::Previous);
+    EXPECT_EQ(plugin.presetName, "Gate Slow");
+    EXPECT_FALSE(warns());
 }
 
 TEST_F(PresetBarTest, TheNameFieldTogglesTheBrowserButNotDuringAnEdit) {

@@ -444,6 +444,24 @@ TEST_F(PresetBrowserTest, UpAndDownStepDuringTheSearchEdit) {
 
 // ---- Drawing
 
+// A name longer than its column ends in an ellipsis inside its row instead of running into the next column.
+TEST_F(PresetBrowserTest, ALongNameStaysInItsRow) {
+    const std::string longName = "Sidechain pump for the long breakdown before the last chorus";
+    writeUserPreset(longName, 1);
+    openBrowser();
+    const Rect r = rowRect(longName);
+    int texts = 0;
+    for (const ui::DrawCall& call : canvas.calls) {
+        const float middle = (call.bounds[1] + call.bounds[3]) / 2.0f;
+        if (call.kind != ui::DrawCall::Triangles || middle < r.y || middle > r.bottom() ||
+            call.bounds[0] < r.x || call.bounds[0] >= r.right())
+            continue;
+        ++texts;
+        EXPECT_LE(call.bounds[2], r.right());
+    }
+    EXPECT_EQ(texts, 1);
+}
+
 TEST_F(PresetBrowserTest, TheCurrentRowIsTintedWithTheAccent) {
     ASSERT_TRUE(plugin.loadPreset("Stutter"));
     openBrowser();

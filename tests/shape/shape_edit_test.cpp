@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <limits>
@@ -284,13 +285,51 @@ TEST(ShapeStroke, BackwardStrokeEndsAtItsTarget) {
     expectValid(shape);
 }
 
-TEST(ShapeStroke, RangeIncludesPointsOnItsEdges) {
+// The point at the start is the previous step's and stays; the one at the target is replaced.
+struct StrokeEdgeCase {
+    float from;
+    float to;
+    float keptX;
+};
+
+class ShapeStrokeEdges : public ::testing::TestWithParam<StrokeEdgeCase> {};
+
+TEST_P(ShapeStrokeEdges, KeepTheStartAndReplaceTheTarget) {
+    const StrokeEdgeCase& c = GetParam();
     Shape shape = shapeFrom(kSixPoints);
-    shape.drawStroke(0.2f, 0.4f, 0.5f);
-    ASSERT_EQ(shape.pointCount, 5u);
-    EXPECT_EQ(shape.points[1].x, 0.4f);
-    EXPECT_EQ(shape.points[1].y, 0.5f);
-    EXPECT_EQ(shape.points[2].x, 0.6f);
+    shape.drawStroke(c.from, c.to, 0.5f);
+    ASSERT_EQ(shape.pointCount, 6u);
+    const auto at = [&](float x) {
+        return std::find_if(shape.points.begin(), shape.points.begin() + 6,
+                            [x](const zel::ShapePoint& p) { return p.x == x; });
+    };
+    ASSERT_NE(at(c.keptX), shape.points.begin() + 6);
+    EXPECT_EQ(at(c.keptX)->y, shapeFrom(kSixPoints).points[static_cast<size_t>(c.keptX * 5.0f + 0.5f)].y);
+    ASSERT_NE(at(c.to), shape.points.begin() + 6);
+    EXPECT_EQ(at(c.to)->y, 0.5f);
+    expectValid(shape);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ShapeStrokeEdges,
+                         ::testing::Values(StrokeEdgeCase{0.2f, 0.4f, 0.2f},
+                                           StrokeEdgeCase{0.6f, 0.4f, 0.6f}));
+
+TEST(ShapeStroke, StepsOfOneStrokeKeepEveryPointTheyLay) {
+    Shape shape;
+    float from = 0.1f;
+    shape.drawStroke(from, from, 0.2f);
+    for (int i = 1; i <= 10; ++i) {
+        const float to = 0.1f + 0.01f * static_cast<float>(i);
+        shape.drawStroke(from, to, i % 2 == 0 ? 0.2f : 0.8f);
+        from = to;
+    }
+    ASSERT_EQ(shape.pointCount, 13u);
+    for (size_t i = 1; i <= 11; ++i) {
+        EXPECT_NEAR(shape.points[i].x, 0.1f + 0.01f * static_cast<float>(i - 1), 1e-6f);
+        EXPECT_EQ(shape.points[i].y, i % 2 == 1 ? 0.2f : 0.8f);
+        EXPECT_EQ(shape.points[i].bend, 0.0f);
+    }
+    expectValid(shape);
 }
 
 TEST(ShapeStroke, EndsOfTheRoundSetTheirHeights) {

@@ -89,6 +89,61 @@ TEST_F(ModuleStateTest, LoadThenSaveGivesTheSameBytes) {
     EXPECT_EQ(copy.save(), text);
 }
 
+// Settings a host may have put into an instance before it loads another state: each holds keys the writer
+// leaves out at their defaults (display settings, preset name, the A/B setting) or sizes and parameters.
+const std::pair<const char*, std::string> kStartingPoints[] = {
+    {"fresh", ""},
+    {"display and preset name", "ui.glow=1\nui.trails=0\ntext.zel.preset=Mine\n"},
+    {"B playing with an other setting",
+     "depth=40\nzel.ab=1\ntext.zel.preset=Other\ntext.zel.other=zel-state 1\\ndepth=70\\nmix=20\\n\n"},
+    {"zoom, size and parameters", "ui.zoom=2\nui.width=1400\nui.height=800\nrate=7\nswing=30\ntrigger=2\n"},
+    {"glow alone", "ui.glow=0\n"},
+};
+
+TEST_F(ModuleStateTest, SaveLoadSaveIsByteIdenticalFromAnyStartingPoint) {
+    for (const auto& [sourceName, sourceSetting] : kStartingPoints) {
+        Instance source(module);
+        ASSERT_TRUE(source.load("zel-state 1\n" + sourceSetting)) << sourceName;
+        const std::string saved = source.save();
+        for (const auto& [targetName, targetSetting] : kStartingPoints) {
+            Instance target(module);
+            ASSERT_TRUE(target.load("zel-state 1\n" + targetSetting)) << targetName;
+            ASSERT_TRUE(target.load(saved));
+            EXPECT_EQ(target.save(), saved) << sourceName << " loaded into " << targetName;
+        }
+    }
+}
+
+TEST_F(ModuleStateTest, StateWithoutAnyKeyTakesTheWritersDefaultsButKeepsParameters) {
+    Instance instance(module);
+    ASSERT_TRUE(instance.load("zel-state 1\ndepth=40\n" + kStartingPoints[1].second));
+    ASSERT_TRUE(instance.load("zel-state 1\n"));
+    Instance fresh(module);
+    std::string expected = fresh.save();
+    const std::string freshDepth = "\ndepth=100\n";
+    expected.replace(expected.find(freshDepth), freshDepth.size(), "\ndepth=40\n");
+    EXPECT_EQ(instance.save(), expected) << "parameters the text does not name keep their values";
+}
+
+// Each row: one line of a state, and the line the saved state then holds for that key.
+TEST_F(ModuleStateTest, InfinitiesAndOutOfRangeNumbersClampWhileNotANumberIsSkipped) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"depth=inf", "depth=100"},      {"depth=-INF", "depth=0"},
+        {"depth=Infinity", "depth=100"}, {"depth=1e400", "depth=100"},
+        {"depth=-1e400", "depth=0"},     {"depth=1e-400", "depth=0"},
+        {"depth=nan", "depth=100"},      {"depth=NAN", "depth=100"},
+        {"rate=inf", "rate=7"},          {"threshold=-inf", "threshold=-60"},
+        {"ui.zoom=inf", "ui.zoom=3"},    {"ui.zoom=-1e999", "ui.zoom=0.5"},
+        {"ui.zoom=nan", "ui.zoom=1"},    {"ui.width=inf", "ui.width=16384"},
+    };
+    for (const auto& [line, expected] : cases) {
+        Instance instance(module);
+        ASSERT_TRUE(instance.load(std::string("zel-state 1\n") + line + "\n")) << line;
+        EXPECT_NE(instance.save().find(std::string("\n") + expected + "\n"), std::string::npos)
+            << line << " should save as " << expected;
+    }
+}
+
 TEST_F(ModuleStateTest, RefusedTextChangesNothing) {
     Instance instance(module);
     ASSERT_NE(instance.state, nullptr);

@@ -132,7 +132,7 @@ TEST_F(PluginStateTest, LoadingOneLineChangesOnlyThatParameter) {
     EXPECT_EQ(plugin.paramValue(0), -12);
     EXPECT_EQ(plugin.paramValue(1), 50);
     EXPECT_EQ(plugin.paramValue(2), 1);
-    EXPECT_EQ(plugin.presetName, "Kept") << "no zel.preset line leaves the name alone";
+    EXPECT_EQ(plugin.presetName, "") << "a state without a preset name is the setting of no preset";
     EXPECT_EQ(host.rescansWith(CLAP_PARAM_RESCAN_VALUES), 1);
     EXPECT_EQ(plugin.applyCalls, 1);
 }
@@ -169,8 +169,8 @@ TEST_F(PluginStateTest, DisplaySettingsSnapToTheirSteps) {
 
 TEST_F(PluginStateTest, ZoomIsLimitedAndNotANumberIsSkipped) {
     const std::pair<const char*, double> cases[] = {
-        {"ui.zoom=7", 3.0},   {"ui.zoom=0.1", 0.5}, {"ui.zoom=1.75", 1.75},
-        {"ui.zoom=nan", 1.0}, {"ui.zoom=inf", 1.0},
+        {"ui.zoom=7", 3.0},   {"ui.zoom=0.1", 0.5},  {"ui.zoom=1.75", 1.75}, {"ui.zoom=nan", 1.0},
+        {"ui.zoom=inf", 3.0}, {"ui.zoom=-INF", 0.5}, {"ui.zoom=1e400", 3.0},
     };
     for (const auto& [line, zoom] : cases) {
         StateProduct p(host.get());
@@ -205,6 +205,46 @@ TEST_F(PluginStateTest, EditorSizeIsRememberedAndRequestedAtTheZoom) {
     StateProduct fixed(host.get(), false);
     ASSERT_TRUE(fixed.loadStateText("zel-state 1\nui.width=1000\n"));
     EXPECT_EQ(fixed.editorSize().w, 800.0f) << "a fixed-size editor ignores saved sizes";
+}
+
+// A saved size is held when it is read, as a grip drag would hold it: at least the minimum (800 by 500 for
+// this product) and at most 16384 device pixels a side at the zoom; a later zoom holds it again.
+struct SavedSizeCase {
+    const char* name;
+    const char* text;
+    EditorSize expected;
+};
+
+class SavedSize : public PluginStateTest, public ::testing::WithParamInterface<SavedSizeCase> {};
+
+TEST_P(SavedSize, IsHeldToTheEditorsRules) {
+    const SavedSizeCase& c = GetParam();
+    ASSERT_TRUE(plugin.loadStateText(c.text));
+    EXPECT_EQ(plugin.editorSize().w, c.expected.w);
+    EXPECT_EQ(plugin.editorSize().h, c.expected.h);
+    const std::string saved = plugin.stateText();
+    StateProduct reloaded(host.get());
+    ASSERT_TRUE(reloaded.loadStateText(saved));
+    EXPECT_EQ(reloaded.stateText(), saved) << "what is saved reads back as it is";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SavedSize,
+    ::testing::Values(
+        SavedSizeCase{"Small", "zel-state 1\nui.width=500\nui.height=300\n", {800.0f, 500.0f}},
+        SavedSizeCase{"Huge", "zel-state 1\nui.width=20000\nui.height=900\n", {16384.0f, 900.0f}},
+        SavedSizeCase{
+            "HugeAtAZoom", "zel-state 1\nui.zoom=2\nui.width=20000\nui.height=900\n", {8192.0f, 900.0f}},
+        SavedSizeCase{"ZoomAfterTheSize",
+                      "zel-state 1\nui.width=8000\nui.height=900\nui.zoom=3\n",
+                      {16384.0f / 3.0f, 900.0f}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PluginStateTest, AZoomStepHoldsTheRememberedSize) {
+    plugin.rememberEditorSize({9000.0f, 600.0f});
+    plugin.setZoom(2.0);
+    EXPECT_EQ(plugin.editorSize().w, 8192.0f);
+    EXPECT_EQ(plugin.editorSize().h, 600.0f);
 }
 
 TEST_F(PluginStateTest, ReadsOtherSettingAndFlag) {
@@ -399,7 +439,9 @@ TEST_F(PluginStateTest, LoadPresetPrefersTheLastBuiltInAndIsOneStep) {
     EXPECT_EQ(plugin.presetName, "Same");
     EXPECT_EQ(plugin.history.undo.size(), 1u);
 
+    plugin.display.glow = 1.0f;
     ASSERT_TRUE(plugin.loadPreset("User"));
+    EXPECT_EQ(plugin.display.glow, 1.0f) << "a preset leaves what it does not name alone";
     EXPECT_EQ(plugin.paramValue(1), 2);
     EXPECT_EQ(plugin.beta, "user");
     EXPECT_EQ(plugin.zoom, 2.0) << "a preset's numbers take effect too";

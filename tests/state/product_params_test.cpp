@@ -46,7 +46,7 @@ TEST(ProductMenu, ResetEntriesShowTheDefaultsOwnText) {
     test::StateProduct plugin(host.get(), true, orv::tovrinParams());
     const std::pair<uint32_t, const char*> cases[] = {
         {orv::kRate, "Reset to 1/4"},        {orv::kThreshold, "Reset to -24.0 dB"},
-        {orv::kDepth, "Reset to 100 %"},     {orv::kSpeed, "Reset to 1 Hz"},
+        {orv::kDepth, "Reset to 100 %"},     {orv::kSpeed, "Reset to 1.0 Hz"},
         {orv::kSwitch, "Reset to Next Bar"}, {orv::kDelta, "Reset to Off"},
     };
     for (const auto& [id, label] : cases) {

@@ -52,7 +52,8 @@ TEST(StateNumber, MatchesPrintfAndReadsBackOverRandomDoubles) {
 }
 
 TEST(StateNumber, ReadsOnlyTheGeneralSyntax) {
-    const std::pair<const char*, std::optional<double>> cases[] = {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    const std::pair<std::string, std::optional<double>> cases[] = {
         {"50", 50.0},
         {"50abc", 50.0},
         {"-6.5", -6.5},
@@ -69,9 +70,22 @@ TEST(StateNumber, ReadsOnlyTheGeneralSyntax) {
         {"-", std::nullopt},
         {"nan", std::nullopt},
         {"NaN", std::nullopt},
-        {"inf", std::nullopt},
-        {"-Infinity", std::nullopt},
-        {"1e999", std::nullopt},
+        {"-nan", std::nullopt},
+        {"inf", kInf},
+        {"INF", kInf},
+        {"-Infinity", -kInf},
+        {"iNfInItY", kInf},
+        {"1e999", kInf},
+        {"1e400", kInf},
+        {"-1e400", -kInf},
+        {"1e99999999999999999999", kInf},
+        {"1" + std::string(400, '0'), kInf},
+        {"0.000001e309", 1e303},
+        {"1e-400", 0.0},
+        {"-1e-400", -0.0},
+        {"0." + std::string(400, '0') + "1", 0.0},
+        {"123e-330", 0.0},
+        {"0.001e-330", 0.0},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(readStateNumber(text), expected) << '"' << text << '"';
@@ -100,10 +114,18 @@ std::vector<ReaderCase> readerCases() {
         {"empty lines and lines without =", "\n\r\nmix\n=\nmix=30\n", {0, 30, 1, 0, 1000}, {}, {}},
         {"later line wins", "mix=10\nmix=20\n", {0, 20, 1, 0, 1000}, {}, {}},
         {"plus sign and blanks are refused", "mix=+10\nmix= 20\n", {0, 100, 1, 0, 1000}, {}, {}},
-        {"not-a-number and infinity keep the old value",
-         "mix=nan\ngain=inf\nfreq=-infinity\n",
-         {0, 100, 1, 0, 1000},
+        {"not-a-number keeps the old value", "mix=nan\nmix=NaN\n", {0, 100, 1, 0, 1000}, {}, {}},
+        {"infinities and literals beyond a double clamp to the range",
+         "gain=inf\nmix=-INFINITY\nmode=1e400\nbypass=-1e400\nfreq=-Inf\n",
+         {12, 0, 2, 0, 20},
          {},
+         {}},
+        {"literals below a double read as zero", "gain=-1e-400\nmix=1e-999\n", {0, 0, 1, 0, 1000}, {}, {}},
+        {"unknown keys keep infinities for their owner to clamp",
+         "ui.zoom=inf\nui.width=-1e999\n",
+         {0, 100, 1, 0, 1000},
+         {{"ui.zoom", std::numeric_limits<double>::infinity()},
+          {"ui.width", -std::numeric_limits<double>::infinity()}},
          {}},
         {"keys compare exactly",
          "Mix=5\nmix =5\n mix=5\n",

@@ -29,6 +29,7 @@ struct TestHost {
     clap_host_gui gui{};
     clap_host_context_menu menu{};
     clap_host_context_menu draftMenu{};
+    clap_host_state state{};
 
     bool offerParams = true;
     bool offerLatency = true;
@@ -36,6 +37,7 @@ struct TestHost {
     bool offerGui = true;
     bool offerMenu = false;
     bool offerDraftMenu = false;
+    bool offerState = true;
     bool agreeToResize = true;
 
     int restartRequests = 0;
@@ -44,6 +46,7 @@ struct TestHost {
     int flushRequests = 0;
     std::vector<uint32_t> rescans; // the flags of each rescan
     int latencyChanges = 0;
+    int dirtyMarks = 0;
     std::vector<uint32_t> registeredTimers;
     std::vector<clap_id> unregisteredTimers;
     std::vector<std::pair<uint32_t, uint32_t>> resizeRequests;
@@ -51,6 +54,9 @@ struct TestHost {
     std::function<bool(const clap_context_menu_builder*)> populate;
     std::vector<std::string> populatedThrough;
     std::vector<std::pair<clap_id, clap_id>> performed; // (param, action)
+    // What the host does inside each of its callbacks, after recording it: a hostile host destroys the
+    // editor, restarts the plug-in or rebuilds its parameters there. Told the callback's name.
+    std::function<void(std::string_view callback)> during;
 
     TestHost() {
         host.clap_version = kClapVersion;
@@ -60,15 +66,29 @@ struct TestHost {
         host.url = "";
         host.version = "1";
         host.get_extension = getExtension;
-        host.request_restart = [](const clap_host* h) noexcept { self(h).restartRequests++; };
+        host.request_restart = [](const clap_host* h) noexcept {
+            self(h).restartRequests++;
+            self(h).react("request_restart");
+        };
         host.request_process = [](const clap_host* h) noexcept { self(h).processRequests++; };
         host.request_callback = [](const clap_host* h) noexcept { self(h).callbackRequests++; };
         params.rescan = [](const clap_host* h, clap_param_rescan_flags flags) noexcept {
             self(h).rescans.push_back(flags);
+            self(h).react("rescan");
         };
         params.clear = [](const clap_host*, clap_id, clap_param_clear_flags) noexcept {};
-        params.request_flush = [](const clap_host* h) noexcept { self(h).flushRequests++; };
-        latency.changed = [](const clap_host* h) noexcept { self(h).latencyChanges++; };
+        params.request_flush = [](const clap_host* h) noexcept {
+            self(h).flushRequests++;
+            self(h).react("request_flush");
+        };
+        latency.changed = [](const clap_host* h) noexcept {
+            self(h).latencyChanges++;
+            self(h).react("latency_changed");
+        };
+        state.mark_dirty = [](const clap_host* h) noexcept {
+            self(h).dirtyMarks++;
+            self(h).react("mark_dirty");
+        };
         timers.register_timer = [](const clap_host* h, uint32_t period, clap_id* id) noexcept {
             self(h).registeredTimers.push_back(period);
             *id = kTimerId;
@@ -81,7 +101,9 @@ struct TestHost {
         gui.resize_hints_changed = [](const clap_host*) noexcept {};
         gui.request_resize = [](const clap_host* h, uint32_t w, uint32_t height) noexcept {
             self(h).resizeRequests.emplace_back(w, height);
-            return self(h).agreeToResize;
+            const bool agree = self(h).agreeToResize;
+            self(h).react("request_resize");
+            return agree;
         };
         gui.request_show = [](const clap_host*) noexcept { return true; };
         gui.request_hide = [](const clap_host*) noexcept { return true; };
@@ -97,6 +119,7 @@ struct TestHost {
         menu.perform = draftMenu.perform = [](const clap_host* h, const clap_context_menu_target* target,
                                               clap_id action) noexcept {
             self(h).performed.emplace_back(target->id, action);
+            self(h).react("menu_perform");
             return true;
         };
     }
@@ -106,7 +129,7 @@ struct TestHost {
     const clap_host* get() const { return &host; }
 
     void offerNothing() {
-        offerParams = offerLatency = offerTimers = offerGui = offerMenu = offerDraftMenu = false;
+        offerParams = offerLatency = offerTimers = offerGui = offerMenu = offerDraftMenu = offerState = false;
     }
 
     // How many rescans asked for `flag`.
@@ -133,7 +156,14 @@ private:
             return &t.menu;
         if (name == CLAP_EXT_CONTEXT_MENU_COMPAT && t.offerDraftMenu)
             return &t.draftMenu;
+        if (name == CLAP_EXT_STATE && t.offerState)
+            return &t.state;
         return nullptr;
+    }
+
+    void react(std::string_view callback) {
+        if (during)
+            during(callback);
     }
 
     bool populateThrough(const char* id, const clap_context_menu_target* target,
@@ -141,7 +171,9 @@ private:
         populatedThrough.emplace_back(id);
         if (target == nullptr || target->kind != CLAP_CONTEXT_MENU_TARGET_KIND_PARAM)
             return false;
-        return populate ? populate(builder) : true;
+        const bool result = populate ? populate(builder) : true;
+        react("menu_populate");
+        return result;
     }
 };
 

@@ -44,7 +44,9 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, HostUsage,
     testing::Values(
         UsageCase{{}, 2, "usage: zel-host"}, UsageCase{{"--help"}, 0, "render MODULE IN OUT"},
-        UsageCase{{"-h"}, 0, "info MODULE"}, UsageCase{{"render", "--help"}, 0, "--sidechain FILE"},
+        UsageCase{{"-h"}, 0, "info MODULE"},
+        UsageCase{{"--version"}, 0, "zel-host " ZEL_PROJECT_VERSION "\n"},
+        UsageCase{{"--help"}, 0, "--version"}, UsageCase{{"render", "--help"}, 0, "--sidechain FILE"},
         UsageCase{{"render", "-h"}, 0, "without resampling"},
         UsageCase{{"info", "--help"}, 0, "usage: zel-host info MODULE"},
         UsageCase{{"frobnicate"}, 2, "unknown command 'frobnicate'"},

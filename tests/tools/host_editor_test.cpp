@@ -358,13 +358,14 @@ TEST_F(ModuleEditor, ZoomReachesTheSavedState) {
     EXPECT_NE(readText(state).find("\nui.zoom=1.5\n"), std::string::npos) << readText(state);
 }
 
-// An idle editor draws only its first few frames; the stage animates while the loop plays, and draws at
-// most every second tick while a frame takes longer than a few milliseconds. A software renderer on a busy
-// machine takes 40 to 150 ms a frame, so the run leaves the 75 frames far more than the 2.4 s they need.
+// An idle editor draws only its first few frames; the stage animates while the loop plays, so the 75th
+// frame comes however slowly a busy machine's software renderer draws: the run ends when the shot exists,
+// and its time limit only keeps a broken editor from hanging the test.
 TEST_F(ModuleEditor, ScreenshotAfterSeventyFiveFrames) {
     const std::string shot = dir_.file("shot.png").string();
-    const ToolRun run = module({"--play", loop_, "--seconds", "30"}, "ZEL_SHOT=" + shot);
+    const ToolRun run = module({"--play", loop_, "--seconds", "600", "--until", shot}, "ZEL_SHOT=" + shot);
     ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("editor: the awaited file appeared after"), std::string::npos) << run.out;
     const std::string png = readText(shot);
     ASSERT_GE(png.size(), 8u) << "no screenshot; the editor said:\n" << run.out;
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));

@@ -100,14 +100,53 @@ INSTANTIATE_TEST_SUITE_P(CommandLines, PresetOrder,
                                          OrderCase{{"--set", "gain=0.25", "--preset", "Double"}, 0.25},
                                          OrderCase{{"--state-in", "STATE"}, 3.0}));
 
-TEST_F(ProbePresets, UnknownPresetFails) {
-    // Names are exact: another letter case is another name.
-    for (const char* name : {"Nope", "double", "Half "}) {
-        const ToolRun run = render({"--preset", name});
-        EXPECT_EQ(run.exitCode, 1) << name;
-        EXPECT_NE(run.err.find(std::string("no preset named '") + name + "'"), std::string::npos) << run.err;
-        EXPECT_EQ(lineCount(run.err), 1) << run.err;
+struct NameCase {
+    const char* typed;
+    double gain;            // of the preset loaded; 0 when none is
+    const char* stderrText; // all of it
+};
+
+void PrintTo(const NameCase& c, std::ostream* out) {
+    *out << "--preset '" << c.typed << "'";
+}
+
+class PresetNames : public ProbePresets, public testing::WithParamInterface<NameCase> {};
+
+// An exact name wins; another letter case finds the one preset spelt so, with a note; anything else fails
+// and names the nearest presets, if any are near.
+TEST_P(PresetNames, ExactThenAnyCaseThenSuggestions) {
+    const NameCase& c = GetParam();
+    const ToolRun run = render({"--preset", c.typed});
+    EXPECT_EQ(run.err, c.stderrText);
+    if (c.gain > 0.0) {
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        expectGain(c.gain);
+    } else {
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_EQ(readWav(out_).frames, -1) << "no output without the preset";
     }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, PresetNames,
+    testing::Values(
+        NameCase{"Double", 2.0, ""}, NameCase{"Half", 0.5, ""},
+        NameCase{"double", 2.0, "zel-host: note: no preset is named 'double'; loading 'Double'\n"},
+        NameCase{"hALF", 0.5, "zel-host: note: no preset is named 'hALF'; loading 'Half'\n"},
+        NameCase{"Dubble", 0.0,
+                 "zel-host: plug-in has no preset named 'Dubble' (did you mean 'Double'? zel-host presets "
+                 "lists them)\n"},
+        NameCase{"Half ", 0.0,
+                 "zel-host: plug-in has no preset named 'Half ' (did you mean 'Half'? zel-host presets lists "
+                 "them)\n"},
+        NameCase{
+            "l", 0.0,
+            "zel-host: plug-in has no preset named 'l' (did you mean 'Half', 'Clock', 'Double'? zel-host "
+            "presets lists them)\n"},
+        NameCase{"Nope", 0.0,
+                 "zel-host: plug-in has no preset named 'Nope' (zel-host presets lists them)\n"}));
+
+TEST_F(ProbePresets, EmptyPresetNameIsAUsageError) {
     const ToolRun empty = render({"--preset", ""});
     EXPECT_EQ(empty.exitCode, 2);
     EXPECT_NE(empty.err.find("--preset needs a name"), std::string::npos) << empty.err;

@@ -3,8 +3,11 @@
 #include "tool_runner.h"
 
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -277,6 +280,193 @@ TEST_F(ProbeRender, InfoListsPortsAndParameters) {
           "  20  \"Mode\"  min 0  max 2  default 0  flags stepped,automatable  value \"Pass\" (0)\n"}) {
         EXPECT_NE(run.out.find(expected), std::string::npos) << expected << "\nin:\n" << run.out;
     }
+}
+
+// Inputs the host takes but must not take silently.
+struct CutCase {
+    const char* name;
+    int encoding; // libsndfile's sub-format
+    int bytesPerSample;
+    int channels;
+};
+
+void PrintTo(const CutCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CutShort : public ProbeRender, public testing::WithParamInterface<CutCase> {};
+
+// The header still declares all the frames; the data stops a few bytes into frame 1000.
+TEST_P(CutShort, WarnsWithBothFrameCounts) {
+    const CutCase& c = GetParam();
+    SF_INFO info{};
+    info.samplerate = kRate;
+    info.channels = c.channels;
+    info.format = SF_FORMAT_WAV | c.encoding;
+    SNDFILE* file = sf_open(in_.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(file, nullptr);
+    const std::vector<float> samples(static_cast<size_t>(kFrames * c.channels), 0.25f);
+    sf_writef_float(file, samples.data(), kFrames);
+    sf_close(file);
+    const auto frameBytes = static_cast<uintmax_t>(c.bytesPerSample * c.channels);
+    std::filesystem::resize_file(in_, std::filesystem::file_size(in_) - (kFrames - 1000) * frameBytes + 1);
+
+    const ToolRun run = render({});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "zel-host: warning: " + in_ +
+                           " is cut short: read 1000 of the 48000 frames its header "
+                           "declares\n");
+    EXPECT_EQ(readWav(out_).frames, 1000);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, CutShort,
+                         testing::Values(CutCase{"FloatStereo", SF_FORMAT_FLOAT, 4, 2},
+                                         CutCase{"Pcm16Mono", SF_FORMAT_PCM_16, 2, 1},
+                                         CutCase{"Pcm24Stereo", SF_FORMAT_PCM_24, 3, 2},
+                                         CutCase{"DoubleMono", SF_FORMAT_DOUBLE, 8, 1}),
+                         [](const testing::TestParamInfo<CutCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(ProbeRender, WholeInputHasNoWarning) {
+    const ToolRun run = render({});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(ProbeRender, MoreThanTwoChannelsSaysTheFirstTwoAreUsed) {
+    constexpr int kChannels = 6;
+    constexpr int kShort = 100;
+    std::vector<float> samples;
+    for (int i = 0; i < kShort; ++i) {
+        for (int c = 0; c < kChannels; ++c) {
+            samples.push_back(0.01f * static_cast<float>(c + 1) + 0.0001f * static_cast<float>(i));
+        }
+    }
+    const std::string surround = dir_.file("surround.wav").string();
+    writeWav(surround, kRate, kChannels, samples);
+    const ToolRun run = render({}, surround);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "zel-host: note: " + surround + " has 6 channels; only the first two are used\n");
+    const WavData out = readWav(out_);
+    ASSERT_EQ(out.frames, kShort);
+    for (int i = 0; i < kShort; ++i) {
+        ASSERT_EQ(out.samples[2 * i], samples[kChannels * i]) << "frame " << i;
+        ASSERT_EQ(out.samples[2 * i + 1], samples[kChannels * i + 1]) << "frame " << i;
+    }
+}
+
+// Non-finite output is a failure with a count, never a quiet "-inf dBFS"; the file stays for a look.
+TEST_F(ProbeRender, NonFiniteOutputIsCountedAndFails) {
+    std::vector<float> samples(2 * 1000, 0.25f);
+    samples[2 * 10] = 3e38f; // finite in, infinite once doubled
+    samples[2 * 10 + 1] = -3e38f;
+    samples[2 * 700 + 1] = 2e38f;
+    writeWav(in_, kRate, 2, samples);
+    const ToolRun run = render({"--set", "gain=double"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "zel-host: the plug-in wrote 3 samples that are not finite (NaN or infinity), the first "
+              "at frame 10; " +
+                  out_ + " is kept as written\n");
+    const auto summary = parseSummary(run.out);
+    ASSERT_TRUE(summary) << run.out;
+    EXPECT_EQ(summary->peakOut, "-6.02") << "the peak of the finite samples";
+    EXPECT_EQ(readWav(out_).frames, 1000);
+}
+
+TEST_F(ProbeRender, NonFiniteInputIsNamed) {
+    std::vector<float> samples(2 * 1000, 0.25f);
+    samples[2 * 3] = std::nanf("");
+    samples[2 * 4 + 1] = -INFINITY;
+    writeWav(in_, kRate, 2, samples);
+    const ToolRun run = render({});
+    ASSERT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("warning: " + in_ + " holds 2 samples that are not finite"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("the plug-in wrote 2 samples that are not finite"), std::string::npos) << run.err;
+    const auto summary = parseSummary(run.out);
+    ASSERT_TRUE(summary) << run.out;
+    EXPECT_EQ(summary->peakIn, "-12.04");
+}
+
+struct SameFileCase {
+    const char* name;
+    // Arguments after MODULE. IN, SIDE, OUT: the input, the sidechain, a new output; LINK: a symbolic link
+    // to the input; DOTS: the input's path with "." steps in it.
+    std::vector<std::string> arguments;
+    const char* message;
+};
+
+void PrintTo(const SameFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SameFile : public ProbeRender, public testing::WithParamInterface<SameFileCase> {};
+
+// The files are compared as the file system resolves them, so another spelling of a path is caught too.
+TEST_P(SameFile, OutputOverAnInputIsRefused) {
+    const std::string side = dir_.file("side.wav").string();
+    writeWav(side, kRate, 2, std::vector<float>(200, 0.5f));
+    const std::string link = dir_.file("link.wav").string();
+    std::filesystem::create_symlink(in_, link);
+    const std::string inputBytes = readText(in_);
+    const std::string sideBytes = readText(side);
+    std::vector<std::string> arguments{"render", ZEL_PROBE_MODULE_PATH};
+    for (const std::string& word : GetParam().arguments) {
+        arguments.push_back(word == "IN"     ? in_
+                            : word == "SIDE" ? side
+                            : word == "LINK" ? link
+                            : word == "OUT"  ? out_
+                            : word == "DOTS" ? dir_.file(".").string() + "/./in.wav"
+                                             : word);
+    }
+    const ToolRun run = runTool(ZEL_HOST_PATH, arguments);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(lineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+    EXPECT_EQ(readText(in_), inputBytes) << "the input was changed";
+    EXPECT_EQ(readText(side), sideBytes) << "the sidechain was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SameFile,
+    testing::Values(SameFileCase{"SamePath", {"IN", "IN"}, "is the input file"},
+                    SameFileCase{"OtherSpelling", {"IN", "DOTS"}, "is the input file"},
+                    SameFileCase{"Symlink", {"IN", "LINK"}, "is the input file"},
+                    SameFileCase{"Sidechain",
+                                 {"IN", "SIDE", "--set", "mode=sidechain", "--sidechain", "SIDE"},
+                                 "is the input file"},
+                    SameFileCase{"StateOverInput", {"IN", "OUT", "--state-out", "IN"}, "--state-out"}),
+    [](const testing::TestParamInfo<SameFileCase>& info) { return std::string(info.param.name); });
+
+// A state file that cannot be written whole leaves the old one as it was, and no temporary file beside it.
+TEST_F(ProbeRender, FailedStateOutKeepsTheOldFile) {
+    const std::string state = dir_.file("state.txt").string();
+    const std::string old = "the state saved yesterday\n";
+    writeText(state, old);
+    writeWav(in_, kRate, 2, {});
+    // A file size limit of 512 bytes lets the empty output through but not the product's state.
+    ASSERT_GT(runTool(ZEL_HOST_PATH, {"state", ZEL_MODULE_PATH}).out.size(), 512u);
+    const ToolRun run =
+        runTool("/bin/sh", {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", ZEL_HOST_PATH, "render",
+                            ZEL_MODULE_PATH, in_, out_, "--state-out", state});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot write state file " + state), std::string::npos) << run.err;
+    EXPECT_EQ(readText(state), old);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir_.file(""))) {
+        left.push_back(entry.path().filename().string());
+    }
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"in.wav", "out.wav", "state.txt"}));
+}
+
+TEST_F(ProbeRender, StateOutReplacesAnOldFile) {
+    const std::string state = dir_.file("state.txt").string();
+    writeText(state, std::string(5000, 'x'));
+    ASSERT_EQ(render({"--set", "gain=2", "--state-out", state}).exitCode, 0);
+    EXPECT_EQ(readText(state), "probe 1\nlevel=2\nview=0\n");
 }
 
 } // namespace

@@ -493,13 +493,31 @@ TEST_F(HeaderTest, TheQuestionKeySwitchesHelpModeOnAndOff) {
     EXPECT_EQ(view.helpTarget, nullptr);
 }
 
-TEST_F(HeaderTest, TheQuestionKeyClosesAnOpenMenu) {
+// A press beside an open menu only closes it, except on the "?" key, which closes it and switches help.
+struct PressBesideMenuCase {
+    const char* name;
+    Point at;
+    bool helpAfter;
+};
+
+class PressBesideMenu : public HeaderTest, public ::testing::WithParamInterface<PressBesideMenuCase> {};
+
+TEST_P(PressBesideMenu, ClosesTheMenu) {
+    const PressBesideMenuCase& c = GetParam();
     view.openMenu({MenuItem{}}, {100, 100});
-    ASSERT_TRUE(header->helpKeyRect().contains({1020, 20}));
-    header->mouseDown({1020, 20}, false);
+    drawView();
+    view.mouseDown(c.at, false, false);
+    view.mouseUp();
     EXPECT_EQ(view.menu, nullptr);
-    EXPECT_TRUE(view.helpMode);
+    EXPECT_EQ(view.helpMode, c.helpAfter);
+    EXPECT_DOUBLE_EQ(plugin.zoom, 1.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Header, PressBesideMenu,
+                         ::testing::Values(PressBesideMenuCase{"HelpKey", {1020, 20}, true},
+                                           PressBesideMenuCase{"ZoomKey", {1060, 20}, false},
+                                           PressBesideMenuCase{"Empty", {600, 300}, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(HeaderTest, WithoutAMarkTheMakersEmblemIsDrawn) {
     drawView();

@@ -53,6 +53,33 @@ TEST_F(DrawTest, MonoTwelveIsSeventyTwoPixelsWhereDevicePixelsAreFineEnough) {
     EXPECT_FLOAT_EQ(textWidth(ctx(), "0123456789", "mono", 12.0f), 72.0f);
 }
 
+// Vertical alignment places a label by its em size: JetBrains Mono's ascender and descender (1020 and -300
+// of 1320 font units between them, as NanoVG normalises them) times 11 px, not times NanoVG's widened size.
+struct PlacementCase {
+    const char* name;
+    int align;
+    float baselineBelow;
+};
+
+class LabelPlacement : public DrawTest, public ::testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(LabelPlacement, PutsTheBaselineTheStylesEmBelow) {
+    const PlacementCase& c = GetParam();
+    canvas.endFrame();
+    canvas.beginFrame(400, 300, 10.0f); // tenths of a pixel
+    drawLabel(ctx(), 10.0f, 100.0f, "H", colours::kText, NVG_ALIGN_LEFT | NVG_ALIGN_BASELINE);
+    drawLabel(ctx(), 10.0f, 100.0f, "H", colours::kText, NVG_ALIGN_LEFT | c.align);
+    ASSERT_EQ(canvas.calls.size(), 2u);
+    EXPECT_NEAR(canvas.calls[1].bounds[1] - canvas.calls[0].bounds[1], c.baselineBelow, 0.11f);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Alignments, LabelPlacement,
+    ::testing::Values(PlacementCase{"Top", NVG_ALIGN_TOP, 1020.0f / 1320.0f * 11.0f},
+                      PlacementCase{"Middle", NVG_ALIGN_MIDDLE, 360.0f / 1320.0f * 11.0f},
+                      PlacementCase{"Bottom", NVG_ALIGN_BOTTOM, -300.0f / 1320.0f * 11.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(DrawTest, LetterSpacingWidensTheGapsBetweenCharacters) {
     const float plain = textWidth(ctx(), "ABCD", "mono-medium", 11.0f);
     const float spaced = textWidth(ctx(), "ABCD", "mono-medium", 11.0f, 1.0f);

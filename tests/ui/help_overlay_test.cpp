@@ -67,6 +67,25 @@ TEST_F(HelpOverlayTest, TheCardGoesBelowItsWidgetPushedInFromTheEdge) {
     EXPECT_FLOAT_EQ(c.y, 201.0f);
 }
 
+// The body style's lines are 1.4 em apart: 18.2 px at 13 px.
+TEST_F(HelpOverlayTest, BodyLinesAreTheStylesLineHeightApart) {
+    auto* w = view.add<ProbeWidget>(Rect{300, 100, 80, 91}, "Knob");
+    w->helpText =
+        "Ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill "
+        "ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill ill";
+    view.helpTarget = w;
+    canvas.beginFrame(view.size.w, view.size.h, 10.0f); // tenths of a pixel
+    view.draw(canvas.context(), 0.0);
+    canvas.endFrame();
+    std::vector<float> tops;
+    for (const DrawCall& call : canvas.calls)
+        if (call.kind == DrawCall::Triangles && isColour(call.colour, colours::kText))
+            tops.push_back(call.bounds[1]);
+    ASSERT_GE(tops.size(), 3u);
+    for (size_t i = 1; i < tops.size(); ++i)
+        EXPECT_NEAR(tops[i] - tops[i - 1], 1.4f * 13.0f, 0.11f) << i;
+}
+
 TEST_F(HelpOverlayTest, NearTheBottomTheCardGoesAbove) {
     view.helpTarget = addWithHelp({300, 500, 80, 91});
     const Rect c = card();

@@ -32,6 +32,7 @@ public:
         lastPoint = p;
     }
     void mouseUp() override { log.push_back("up"); }
+    bool takesDoubleClick() const override { return doubleClickMeans; }
     void doubleClick() override { log.push_back("double"); }
     void wheel(float delta, bool) override {
         log.push_back("wheel");
@@ -66,6 +67,7 @@ public:
 
     std::string name;
     bool testable = true;
+    bool doubleClickMeans = true;
     std::optional<uint32_t> param;
     std::optional<std::string> helpText;
     std::optional<Rect> editArea;

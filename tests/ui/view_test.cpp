@@ -104,15 +104,35 @@ TEST_F(ViewTest, ADoubleClickOnAnEditAreaOpensAnEditInsteadOfPressing) {
     EXPECT_EQ(w->count("down"), 1);
 }
 
-TEST_F(ViewTest, ADoubleClickElsewhereGoesToDoubleClickWithoutAPress) {
+// The second press of a double click goes to doubleClick only where the widget gives it a meaning (a knob's
+// reset, the shape editor's removal); a key sees two presses.
+struct SecondPressCase {
+    const char* name;
+    bool widgetTakesDoubleClick;
+    int doubles;
+    int downs;
+};
+
+class SecondPress : public ViewTest, public ::testing::WithParamInterface<SecondPressCase> {};
+
+TEST_P(SecondPress, ReachesTheWidgetAsItsMeaningOrAsAPress) {
+    const SecondPressCase& c = GetParam();
     ProbeWidget* w = add({0, 0, 100, 100});
     w->editArea = Rect{0, 50, 100, 20};
+    w->doubleClickMeans = c.widgetTakesDoubleClick;
+    view.mouseDown({10, 10}, false, false);
+    view.mouseUp();
     view.mouseDown({10, 10}, false, true);
-    EXPECT_EQ(w->count("double"), 1);
-    EXPECT_EQ(w->count("down"), 0);
+    EXPECT_EQ(w->count("double"), c.doubles);
+    EXPECT_EQ(w->count("down"), c.downs);
     EXPECT_TRUE(w->pressed);
     EXPECT_EQ(view.editWidget, nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(Widgets, SecondPress,
+                         ::testing::Values(SecondPressCase{"Meaningful", true, 1, 1},
+                                           SecondPressCase{"Key", false, 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTest, APressOutsideARunningEditOnlyCommitsIt) {
     ProbeWidget* edited = add({0, 0, 100, 100});

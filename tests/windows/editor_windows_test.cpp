@@ -70,41 +70,6 @@ testing::AssertionResult hasColour(const Image& image, double x, double y, Rgb w
                                        << p.b << " instead of " << want.r << ", " << want.g << ", " << want.b;
 }
 
-// The host's own top-level window, which the editor embeds into.
-class HostWindow final {
-public:
-    HostWindow() {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = DefWindowProcW;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"ZelTestHost";
-        RegisterClassW(&windowClass);
-        handle = CreateWindowExW(0, L"ZelTestHost", L"zel test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
-                                 1400, 900, nullptr, nullptr, windowClass.hInstance, nullptr);
-    }
-    HostWindow(const HostWindow&) = delete;
-    HostWindow& operator=(const HostWindow&) = delete;
-    ~HostWindow() {
-        if (handle != nullptr)
-            DestroyWindow(handle);
-    }
-
-    HWND get() const { return handle; }
-
-    // Dispatches whatever is waiting in this thread's queue, as a host's message loop does between timer
-    // calls.
-    static void pump() {
-        MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&message);
-            DispatchMessageW(&message);
-        }
-    }
-
-private:
-    HWND handle = nullptr;
-};
-
 class WindowsEditorTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -436,12 +401,6 @@ TEST_F(WindowsEditorPasteTest, NonAsciiTextKeepsOnlyItsPrintableAscii) {
 class WindowsEditorOwnClockTest : public WindowsEditorTest {
 protected:
     WindowsEditorOwnClockTest() { hostTimers = false; }
-
-    // Waits for the thread's next message (or a few timer periods), then dispatches what has come.
-    static void runMessageLoopOnce() {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
-        HostWindow::pump();
-    }
 };
 
 TEST_F(WindowsEditorOwnClockTest, EditorDrawsFromItsOwnTimerInTheHostsMessageLoop) {

@@ -49,16 +49,17 @@ TEST_F(WindowsPresetsTest, WithoutAppDataTheTemporaryFolderIsUsed) {
 TEST_F(WindowsPresetsTest, SavedPresetIsReadBackFromAppData) {
     PresetLibrary library(presetFolder("Vemko", "com.vemko.tovrin"));
     const std::string text = "zel.preset=1\nrate=4\n";
-    // Non-ASCII letters are dropped from file names, so "Café Noir" is stored as "Caf Noir".
+    // The name keeps its letters: the file is named in UTF-16 from the UTF-8 name, never in the ANSI code
+    // page.
     ASSERT_TRUE(library.save("Caf\u00e9 Noir", text));
-    const fs::path file = appData() / L"Vemko" / L"com.vemko.tovrin" / L"Caf Noir.txt";
+    const fs::path file = appData() / L"Vemko" / L"com.vemko.tovrin" / L"Caf\u00e9 Noir.txt";
     EXPECT_TRUE(fs::is_regular_file(file));
     EXPECT_EQ(readWide(file), text); // no newline translation
-    EXPECT_EQ(library.list(), std::vector<std::string>{"Caf Noir"});
+    EXPECT_EQ(library.list(), std::vector<std::string>{"Caf\u00e9 Noir"});
     EXPECT_EQ(library.read("Caf\u00e9 Noir"), text);
 
-    ASSERT_TRUE(library.save("Caf Noir", "second\n"));
-    EXPECT_EQ(library.read("Caf Noir"), "second\n");
+    ASSERT_TRUE(library.save("Caf\u00e9 Noir", "second\n"));
+    EXPECT_EQ(library.read("Caf\u00e9 Noir"), "second\n");
     EXPECT_EQ(library.list().size(), 1u); // replaced, and no part file left behind
     size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(file.parent_path()))
@@ -83,10 +84,10 @@ TEST_F(WindowsPresetsTest, AFileNamedOutsideASCIIIsListedInUTF8) {
     const PresetLibrary library(folder);
     EXPECT_EQ(library.list(), std::vector<std::string>{"Se\xc3\xb1"
                                                        "al \xd0\x94"});
-    // Its name sanitises to another file name, which does not exist.
+    // The listed name loads that file.
     EXPECT_EQ(library.read("Se\xc3\xb1"
                            "al \xd0\x94"),
-              std::nullopt);
+              "x");
 }
 
 TEST_F(WindowsPresetsTest, ReplaceLeavesTheOldFileWhenTheFolderIsMissing) {

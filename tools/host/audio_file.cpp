@@ -3,7 +3,10 @@
 #include "tools/host/host_error.h"
 #include "tools/host/numbers.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 
 namespace zel::host {
@@ -46,6 +49,55 @@ int containerFor(const std::string& extension) {
     return 0;
 }
 
+// Bytes per sample of the uncompressed encodings, whose data size tells the frame count; 0 for the rest.
+int bytesPerSample(int format) {
+    switch (format & SF_FORMAT_SUBMASK) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_ALAW:
+        return 1;
+    case SF_FORMAT_PCM_16:
+        return 2;
+    case SF_FORMAT_PCM_24:
+        return 3;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+        return 4;
+    case SF_FORMAT_DOUBLE:
+        return 8;
+    default:
+        return 0;
+    }
+}
+
+// libsndfile shortens a WAV file's frame count to what the file holds; its chunk list still has the size
+// that the header declares for the audio data.
+std::optional<uint64_t> declaredWavFrames(SNDFILE* file, const SF_INFO& info) {
+    // Writers that stream set the size to its largest value or leave it 0: it declares nothing then.
+    constexpr uint32_t kUnknownSize = 0xFFFFFFFFu;
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const int sampleBytes = bytesPerSample(info.format);
+    if ((container != SF_FORMAT_WAV && container != SF_FORMAT_WAVEX) || sampleBytes == 0) {
+        return std::nullopt;
+    }
+    SF_CHUNK_INFO wanted{};
+    std::strncpy(wanted.id, "data", sizeof(wanted.id) - 1);
+    wanted.id_size = 4;
+    SF_CHUNK_ITERATOR* chunk = sf_get_chunk_iterator(file, &wanted);
+    SF_CHUNK_INFO found{};
+    if (!chunk || sf_get_chunk_size(chunk, &found) != SF_ERR_NO_ERROR || found.datalen == 0 ||
+        found.datalen == kUnknownSize) {
+        return std::nullopt;
+    }
+    return found.datalen / (static_cast<uint64_t>(sampleBytes) * static_cast<uint64_t>(info.channels));
+}
+
+uint64_t nonFiniteCount(const std::vector<float>& samples) {
+    return static_cast<uint64_t>(
+        std::count_if(samples.begin(), samples.end(), [](float sample) { return !std::isfinite(sample); }));
+}
+
 } // namespace
 
 StereoAudio readStereoFile(const std::string& path) {
@@ -81,6 +133,11 @@ StereoAudio readStereoFile(const std::string& path) {
     if (sf_error(file) != SF_ERR_NO_ERROR) {
         throw HostError("error reading audio file " + path + ": " + sndfileError(file));
     }
+    audio.declaredFrames = declaredWavFrames(file, info);
+    if (!audio.declaredFrames && info.frames > 0) {
+        audio.declaredFrames = static_cast<uint64_t>(info.frames);
+    }
+    audio.nonFiniteSamples = nonFiniteCount(audio.left) + (channels > 1 ? nonFiniteCount(audio.right) : 0);
     return audio;
 }
 

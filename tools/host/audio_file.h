@@ -2,7 +2,9 @@
 #include <sndfile.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ namespace zel::host {
 struct StereoAudio {
     double sampleRate = 0.0;
     int fileChannels = 0;
+    // What the file's header promises, when it says; more than frames() when the file was cut short.
+    std::optional<uint64_t> declaredFrames;
+    // NaN and infinite samples in the kept channels; they are passed on as they are.
+    uint64_t nonFiniteSamples = 0;
     std::vector<float> left;
     std::vector<float> right;
 

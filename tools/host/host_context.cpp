@@ -1,5 +1,7 @@
 #include "tools/host/host_context.h"
 
+#include "tools/host/version.h"
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -38,7 +40,7 @@ HostContext::HostContext() : mainThread_(std::this_thread::get_id()) {
     host_.name = "zel-host";
     host_.vendor = "Vemko";
     host_.url = "";
-    host_.version = "1.0.0";
+    host_.version = hostVersion();
     host_.get_extension = &HostContext::getExtension;
     host_.request_restart = &HostContext::requestRestart;
     host_.request_process = &HostContext::requestProcess;

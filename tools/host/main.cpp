@@ -3,6 +3,7 @@
 #include "tools/host/arguments.h"
 #include "tools/host/commands/commands.h"
 #include "tools/host/host_error.h"
+#include "tools/host/version.h"
 
 #include <exception>
 #include <iostream>
@@ -24,6 +25,7 @@ constexpr std::string_view kUsage =
     "  state MODULE [opts]          print the plug-in's saved state (after --state-in, --preset, --set)\n"
     "  editor MODULE [opts]         open the plug-in's editor in an X11 window; --play IN runs audio\n"
     "  help                         this text\n"
+    "  --version                    the host's version\n"
     "zel-host COMMAND --help shows a command's options.\n";
 
 struct Command {
@@ -43,6 +45,10 @@ int dispatch(std::span<const std::string_view> arguments) {
     }
     if (zel::host::isHelpRequest(arguments.front())) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (arguments.front() == "--version") {
+        std::cout << "zel-host " << zel::host::hostVersion() << '\n';
         return 0;
     }
     for (const Command& command : kCommands) {

@@ -247,6 +247,11 @@ void PluginSession::loadPreset(std::string_view name) {
     }
     const std::string terminated(name);
     if (!presets_->load(plugin_, terminated.c_str())) {
+        const auto* why = extension<zel_plugin_preset_problem>(kPresetProblemExtension);
+        std::array<char, kPresetTextCapacity> problem{};
+        if (why != nullptr && why->get != nullptr && why->get(plugin_, problem.data(), problem.size())) {
+            throw HostError("preset '" + terminated + "': " + boundedText(problem.data(), problem.size()));
+        }
         throw HostError("plug-in has no preset named '" + terminated + "' (zel-host presets lists them)");
     }
 }

@@ -16,10 +16,16 @@ typedef struct zel_plugin_presets {
     // loads a built-in or user preset by exact name; false when none has it
     bool (*load)(const clap_plugin_t* plugin, const char* name);
 } zel_plugin_presets_t;
+
+// Main thread only. Why the last preset load failed, cut to capacity-1 and terminated; false when it worked.
+typedef struct zel_plugin_preset_problem {
+    bool (*get)(const clap_plugin_t* plugin, char* text, uint32_t capacity);
+} zel_plugin_preset_problem_t;
 }
 
 namespace zel::host {
 
 inline constexpr char kPresetsExtension[] = "zel.presets/1";
+inline constexpr char kPresetProblemExtension[] = "zel.preset-problem/1";
 
 } // namespace zel::host

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -54,7 +55,7 @@ bool zoomThroughState(PluginSession& session, double zoom) {
     }
 }
 
-enum class EndReason { kTimeUp, kWindowClosed, kPluginClosed, kProcessingFailed };
+enum class EndReason { kTimeUp, kWindowClosed, kPluginClosed, kProcessingFailed, kFileAppeared };
 
 std::string_view describe(EndReason reason) {
     switch (reason) {
@@ -66,6 +67,8 @@ std::string_view describe(EndReason reason) {
         return "closed by the plug-in";
     case EndReason::kProcessingFailed:
         return "plug-in failed to process";
+    case EndReason::kFileAppeared:
+        return "the awaited file appeared";
     }
     return "";
 }
@@ -79,10 +82,14 @@ public:
         : session_(session), gui_(gui), window_(window), player_(player), writer_(writer),
           timerSupport_(session.extension<clap_plugin_timer_support>(CLAP_EXT_TIMER_SUPPORT)) {}
 
-    EndReason run(std::optional<Clock::time_point> end) {
+    // Ends when the window or the plug-in closes, at `end`, or once `awaited` exists (when not empty).
+    EndReason run(std::optional<Clock::time_point> end, const std::filesystem::path& awaited) {
         for (;;) {
             if (const auto reason = serveOnce()) {
                 return *reason;
+            }
+            if (!awaited.empty() && fileExists(awaited)) {
+                return EndReason::kFileAppeared;
             }
             if (end && Clock::now() >= *end) {
                 return EndReason::kTimeUp;
@@ -94,6 +101,11 @@ public:
     uint64_t timerCalls() const { return timerCalls_; }
 
 private:
+    static bool fileExists(const std::filesystem::path& path) {
+        std::error_code ignored;
+        return std::filesystem::exists(path, ignored);
+    }
+
     std::optional<EndReason> serveOnce() {
         const WindowEvents events = window_.takeEvents();
         if (events.closeRequested) {
@@ -235,6 +247,8 @@ std::string_view editorUsage() {
            "  the frames played.\n"
            "options:\n"
            "  --seconds N      close the editor after N seconds (default: when the window is closed)\n"
+           "  --until FILE     close the editor as soon as FILE exists, for example the screenshot that\n"
+           "                   ZEL_SHOT names (--seconds still bounds the run)\n"
            "  --zoom Z         editor zoom, 0.25 to 4: set_scale, else the plug-in's saved \"ui.zoom\"\n"
            "  --state-in FILE  load this saved state before the editor opens\n"
            "  --preset NAME    then load the plug-in's preset NAME (zel-host presets lists them)\n"
@@ -266,6 +280,7 @@ int runEditor(std::span<const std::string_view> arguments) {
     std::optional<PlayMaterial> play;
     if (options.playing()) {
         play.emplace(PlayMaterial{readStereoFile(options.playPath), std::nullopt, {}});
+        noteInputProblems(options.playPath, play->input);
     }
 
     const Module module(options.modulePath);
@@ -314,7 +329,7 @@ int runEditor(std::span<const std::string_view> arguments) {
               std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(*options.seconds));
     }
     EditorLoop loop(session, *gui, *window, player ? &*player : nullptr, writer ? &*writer : nullptr);
-    const EndReason reason = loop.run(end);
+    const EndReason reason = loop.run(end, options.untilPath);
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
 
     session.host().requests().editorOpen.store(false);

@@ -52,6 +52,8 @@ EditorOptions parseEditorOptions(std::span<const std::string_view> arguments) {
         }
         if (argument == "--seconds") {
             options.seconds = numberOption(argument, args.value(argument), 0.001, kMaxSeconds);
+        } else if (argument == "--until") {
+            options.untilPath = args.value(argument);
         } else if (argument == "--zoom") {
             options.zoom = numberOption(argument, args.value(argument), kMinZoom, kMaxZoom);
         } else if (argument == "--set") {

@@ -13,6 +13,7 @@ namespace zel::host {
 struct EditorOptions {
     std::string modulePath;
     std::optional<double> seconds; // else until the window is closed
+    std::string untilPath;         // also closes once this file exists, when not empty
     std::optional<double> zoom;
     SessionSetup setup; // --state-in, --preset, --set
     std::string stateOutPath;

@@ -22,17 +22,22 @@ namespace zel::host {
 
 namespace {
 
+// Of the finite samples: non-finite ones are counted apart.
 float peakOf(const std::vector<float>& samples) {
     float peak = 0.0f;
     for (const float sample : samples) {
-        peak = std::max(peak, std::abs(sample));
+        if (std::isfinite(sample)) {
+            peak = std::max(peak, std::abs(sample));
+        }
     }
     return peak;
 }
 
 struct RenderResult {
     uint64_t frames = 0;
-    float outputPeak = 0.0f;
+    float outputPeak = 0.0f; // of the finite samples
+    uint64_t nonFiniteSamples = 0;
+    uint64_t firstNonFiniteFrame = 0;
     double seconds = 0.0;
 };
 
@@ -55,7 +60,7 @@ public:
         for (uint64_t frame = 0; frame < total; frame += options_.blockSize) {
             const auto count = static_cast<uint32_t>(std::min<uint64_t>(options_.blockSize, total - frame));
             processBlock(input, sidechain, frame, count);
-            result.outputPeak = std::max(result.outputPeak, copyOutput(count));
+            copyOutput(count, frame, result);
             writer.write(outLeft_.data(), outRight_.data(), count);
             session_.runMainThreadRequests();
             progress.update(frame + count);
@@ -91,18 +96,22 @@ private:
         }
     }
 
-    // The main output, a mono one on both sides; returns the block's peak.
-    float copyOutput(uint32_t count) {
+    // The main output, a mono one on both sides, into the result's peak and count of non-finite samples.
+    void copyOutput(uint32_t count, uint64_t firstFrame, RenderResult& result) {
         const bool mono = buffers_.outputChannels(kMainPort) == 1;
         const float* left = buffers_.output(kMainPort, 0);
         const float* right = buffers_.output(kMainPort, mono ? 0 : 1);
-        float peak = 0.0f;
         for (uint32_t i = 0; i < count; ++i) {
             outLeft_[i] = left[i];
             outRight_[i] = right[i];
-            peak = std::max({peak, std::abs(left[i]), std::abs(right[i])});
+            for (const float sample : {left[i], right[i]}) {
+                if (std::isfinite(sample)) {
+                    result.outputPeak = std::max(result.outputPeak, std::abs(sample));
+                } else if (result.nonFiniteSamples++ == 0) {
+                    result.firstNonFiniteFrame = firstFrame + i;
+                }
+            }
         }
-        return peak;
     }
 
     PluginSession& session_;
@@ -123,6 +132,37 @@ std::string summaryLine(float inputPeak, const RenderResult& result, double rate
            formatFixed(result.seconds, 3) + " s, " + formatFixed(speed, 1) + "x real time";
 }
 
+// Writing over IN or the sidechain file would destroy what the user rendered from.
+void refuseOverwritingInputs(const RenderOptions& options) {
+    const auto same = [](const std::string& a, const std::string& b) {
+        std::error_code error;
+        return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
+    };
+    for (const std::string* input : {&options.inputPath, &options.sidechainPath}) {
+        if (same(options.outputPath, *input)) {
+            throw HostError("render: the output " + options.outputPath + " is the input file " + *input +
+                            "; choose another output");
+        }
+        if (same(options.stateOutPath, *input)) {
+            throw HostError("render: --state-out " + options.stateOutPath + " is the input file " + *input);
+        }
+    }
+    if (same(options.stateOutPath, options.outputPath)) {
+        throw HostError("render: --state-out " + options.stateOutPath + " is the output file");
+    }
+}
+
+// A plug-in that writes NaN or infinity has failed, though the file is whole: it is kept for a look.
+void reportNonFinite(const RenderResult& result, const std::string& outputPath) {
+    if (result.nonFiniteSamples == 0) {
+        return;
+    }
+    throw HostError("the plug-in wrote " + formatInteger(static_cast<long long>(result.nonFiniteSamples)) +
+                    " samples that are not finite (NaN or infinity), the first at frame " +
+                    formatInteger(static_cast<long long>(result.firstNonFiniteFrame)) + "; " + outputPath +
+                    " is kept as written");
+}
+
 } // namespace
 
 std::string_view renderUsage() {
@@ -130,7 +170,8 @@ std::string_view renderUsage() {
            "  Runs the audio file IN through the plug-in into the new file OUT. IN is anything libsndfile\n"
            "  reads (mono is played on both channels); OUT's extension picks the format (.wav is 32-bit "
            "float,\n"
-           "  .flac 24-bit, ...).\n"
+           "  .flac 24-bit, ...). OUT may not be IN or the sidechain file. Fails, keeping OUT, when the\n"
+           "  plug-in writes NaN or infinite samples.\n"
            "options:\n"
            "  --rate HZ        sample rate told to the plug-in (default: IN's), used without resampling:\n"
            "                   it only changes what the plug-in believes; OUT is written at that rate\n"
@@ -146,9 +187,11 @@ std::string_view renderUsage() {
            "  --sidechain FILE audio for the plug-in's second input\n"
            "  --state-in FILE  load this saved state before rendering\n"
            "  --preset NAME    load the plug-in's preset NAME (after --state-in; zel-host presets lists\n"
-           "                   them); the --set values apply on top of both\n"
+           "                   them), in any letter case when no name matches exactly; the --set values\n"
+           "                   apply on top of both\n"
            "  --state-out FILE save the plug-in's state after rendering: the bytes its clap.state writes,\n"
-           "                   which for this product is its state text (readable, and fit for --state-in)\n"
+           "                   which for this product is its state text (readable, and fit for --state-in);\n"
+           "                   the file is replaced whole or, on failure, left as it was\n"
            "  --tail SECONDS   keep rendering this long after IN ends, with silent input (default 0)\n";
 }
 
@@ -159,7 +202,9 @@ int runRender(std::span<const std::string_view> arguments) {
         return 0;
     }
     outputFormatFor(options.outputPath); // a bad extension fails before any work
+    refuseOverwritingInputs(options);
     const StereoAudio input = readStereoFile(options.inputPath);
+    noteInputProblems(options.inputPath, input);
     const double rate = options.sampleRate.value_or(input.sampleRate);
     if (rate != input.sampleRate) {
         warn("note: " + options.inputPath + " is at " + formatShortest(input.sampleRate) +
@@ -186,6 +231,7 @@ int runRender(std::span<const std::string_view> arguments) {
         writeStateFile(options.stateOutPath, session.saveState());
     }
     std::cout << summaryLine(std::max(peakOf(input.left), peakOf(input.right)), result, rate) << std::endl;
+    reportNonFinite(result, options.outputPath);
     return 0;
 }
 

@@ -29,7 +29,12 @@ struct SessionSetup {
 
 // Reads the state file before the module is loaded, so a missing file costs no plug-in start-up.
 std::string readStateFile(const std::string& path);
+// Written beside the target and renamed over it: a failed write leaves the old file whole.
 void writeStateFile(const std::string& path, const std::string& text);
+
+// The listed preset `wanted` names: itself, else the one name that differs from it only in letter case (with
+// a note). Throws HostError suggesting the nearest names when there is neither.
+std::string resolvePresetName(const PluginSession& session, const std::string& wanted);
 
 // Applies the setup to an inactive plug-in; `stateText` is the content of setup.stateInPath.
 void prepareSession(PluginSession& session, const SessionSetup& setup, const std::string& stateText);
@@ -40,6 +45,9 @@ void applySettings(PluginSession& session, const std::vector<ParamSetting>& sett
 // The sidechain file, or nothing when none was asked for. Throws HostError when the plug-in has no sidechain
 // input; warns when the file's rate differs from `rate`.
 std::optional<StereoAudio> readSidechain(const std::string& path, const PortLayout& layout, double rate);
+
+// Warns about an audio file that was cut short, holds non-finite samples or has channels that are dropped.
+void noteInputProblems(const std::string& path, const StereoAudio& audio);
 
 void warn(const std::string& message);
 
