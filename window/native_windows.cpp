@@ -27,6 +27,12 @@ bool windowExists(void*, uintptr_t window) {
     return window != 0 && IsWindow(asWindow(window)) != 0;
 }
 
+// pugl's show also sets the focus on the view; SW_SHOWNA shows without activating anything either.
+void showWithoutFocus(PuglView* view) {
+    if (view != nullptr)
+        ShowWindow(reinterpret_cast<HWND>(puglGetNativeView(view)), SW_SHOWNA);
+}
+
 void returnFocus(void*, uintptr_t window, uintptr_t parent) {
     if (window == 0 || parent == 0 || !IsWindow(asWindow(parent)))
         return;

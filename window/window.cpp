@@ -149,7 +149,7 @@ void Window::show() {
     if (!realized || windowLost)
         return;
     native::ErrorTrap trap(nativeWorld());
-    puglShow(puglView);
+    native::showWithoutFocus(puglView);
 }
 
 void Window::hide() {

@@ -212,6 +212,21 @@ TEST_F(WindowsEditorTest, SeventyFifthFrameOfTheLayoutMatchesTheLinuxEditor) {
     EXPECT_LE(differing, pixels / 1000);
 }
 
+TEST_F(WindowsEditorTest, ShowLeavesTheKeyboardWithTheHost) {
+    SetForegroundWindow(window.get());
+    SetFocus(window.get());
+    ASSERT_EQ(GetFocus(), window.get());
+    ASSERT_TRUE(openEditor());
+    for (int tick = 0; tick < 5; ++tick) {
+        timer->on_timer(host.plugin(), TestHost::kTimerId);
+        HostWindow::pump();
+    }
+    const HWND editor = GetWindow(window.get(), GW_CHILD);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(IsWindowVisible(editor));
+    EXPECT_EQ(GetFocus(), window.get());
+}
+
 TEST_F(WindowsEditorTest, HostDestroyingItsWindowFirstLeavesTheEditorSafe) {
     ASSERT_TRUE(openEditor());
     for (int tick = 0; tick < 5; ++tick) {
