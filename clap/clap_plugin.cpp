@@ -157,9 +157,16 @@ void ClapPlugin::startEditorClock(uint32_t periodMs) noexcept {
         clap_id id = CLAP_INVALID_ID;
         timerId = timers->register_timer(host, periodMs, &id) ? id : CLAP_INVALID_ID;
     }
+    if (timerId == CLAP_INVALID_ID) {
+        ownClock = orFailure(std::unique_ptr<OwnClock>(), [&] {
+            return startOwnClock(
+                periodMs, [](void* self) { static_cast<ClapPlugin*>(self)->core.editorTick(); }, this);
+        });
+    }
 }
 
 void ClapPlugin::stopEditorClock() noexcept {
+    ownClock.reset();
     if (timerId == CLAP_INVALID_ID)
         return;
     const clap_id id = timerId;

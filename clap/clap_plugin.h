@@ -1,6 +1,7 @@
 #pragma once
 #include "clap/clap_extras.h"
 #include "plugin/host_link.h"
+#include "plugin/own_clock.h"
 #include "plugin/params.h"
 #include "plugin/plugin.h"
 
@@ -63,6 +64,8 @@ private:
     Release release = nullptr;
     EditRing edits;
     clap_id timerId = CLAP_INVALID_ID;
+    // Ticks the editor when the host offers no timer (Windows only).
+    std::unique_ptr<OwnClock> ownClock;
     int32_t latency = -1;
     bool restartAsked = false;
     bool processing = false;

@@ -2,12 +2,17 @@
 # chain and linked statically, so the module depends on nothing but the system's own DLLs.
 
 # GoogleTest from Debian's source package (googletest), for the test programs that run under wine.
-set(ZEL_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "Debian's GoogleTest sources")
-set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
-set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
-set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
-add_subdirectory(${ZEL_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-# It names its targets GTest::gtest and GTest::gtest_main itself.
+if(ZEL_TESTS)
+  set(ZEL_GOOGLETEST_DIR /usr/src/googletest CACHE PATH "Debian's GoogleTest sources")
+  if(NOT EXISTS ${ZEL_GOOGLETEST_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest sources not found in ${ZEL_GOOGLETEST_DIR}: install Debian's googletest "
+      "(scripts/setup --tests) or configure with -DZEL_TESTS=OFF")
+  endif()
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+  add_subdirectory(${ZEL_GOOGLETEST_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  # It names its targets GTest::gtest and GTest::gtest_main itself.
+endif()
 
 # windows.h without its min and max macros and without the rarely used headers, for every source.
 add_compile_definitions(NOMINMAX WIN32_LEAN_AND_MEAN)

@@ -58,9 +58,8 @@ if(ZEL_EDITOR)
 endif()
 
 # The module: one small entry file over the libraries; it installs the editor window and the layout.
-if(WIN32)
-  include(cmake/module_windows.cmake)
-elseif(ZEL_EDITOR)
+# The Windows module, with every face in one DLL, is made by cmake/module_windows.cmake.
+if(ZEL_EDITOR AND NOT WIN32)
   add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp)
   set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
     LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})

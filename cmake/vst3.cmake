@@ -11,13 +11,14 @@ target_include_directories(zel_vst3_sdk SYSTEM INTERFACE ${ZEL_VST3_SDK_DIR})
 # The face: every vst3/ source but the module's entry files, with this platform's files only.
 file(GLOB zel_vst3_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/vst3/*.cpp)
 list(FILTER zel_vst3_sources EXCLUDE REGEX "_${ZEL_OTHER_PLATFORM}\\.cpp$")
-list(FILTER zel_vst3_sources EXCLUDE REGEX "/vst3/(vst3_entry|module_entry_linux)\\.cpp$")
+list(FILTER zel_vst3_sources EXCLUDE REGEX "/vst3/(vst3_entry|module_entry_linux|module_entry_windows)\\.cpp$")
 add_library(zel_vst3_face STATIC ${zel_vst3_sources})
 target_include_directories(zel_vst3_face PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(zel_vst3_face PUBLIC zel_core zel_vst3_sdk PRIVATE zel_warnings)
 
-# The bundle hosts look for: <name>.vst3/Contents/<arch>-linux/<name>.so
-if(ZEL_EDITOR)
+# The bundle hosts look for: <name>.vst3/Contents/<arch>-linux/<name>.so. On Windows the one module DLL
+# carries the VST3 face too (cmake/module_windows.cmake).
+if(ZEL_EDITOR AND NOT WIN32)
   set(ZEL_VST3_BUNDLE ${CMAKE_BINARY_DIR}/vemko-tovrin.vst3)
   set(ZEL_VST3_ARCH_DIR ${ZEL_VST3_BUNDLE}/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux)
   add_library(tovrin_vst3 MODULE ${CMAKE_SOURCE_DIR}/vst3/vst3_entry.cpp ${CMAKE_SOURCE_DIR}/vst3/module_entry_linux.cpp)

@@ -470,6 +470,10 @@ bool View::fileDragOver(Point p, std::span<const std::string> files) {
     return fileWidget != nullptr;
 }
 
+void View::fileDragLeft() {
+    setFileWidget(nullptr);
+}
+
 bool View::fileDrop(Point p, std::span<const std::string> files) {
     invalidateStatic();
     Widget* target = fileTargetAt(p, files);

@@ -87,6 +87,8 @@ public:
 
     bool fileDragOver(Point p, std::span<const std::string> files);
     bool fileDrop(Point p, std::span<const std::string> files);
+    // The drag left the editor without a drop: no widget stays marked as its target.
+    void fileDragLeft();
 
     EditorSize size;
     // A context on the same GL context whose strokes skip the stencil pass, for widgets with plain

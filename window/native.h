@@ -33,6 +33,10 @@ private:
 
 // The descriptor of the window system's connection, readable when events have arrived.
 int connectionOf(void* world);
+// Shows the realised view without taking the keyboard focus from the host: the editor asks for the focus
+// only when a text edit or a key-taking widget needs it.
+void showWithoutFocus(PuglView* view);
+
 // Whether the window still exists on the window system's side (a round trip; call inside an ErrorTrap).
 bool windowExists(void* world, uintptr_t window);
 // When `window` holds the keyboard focus, hands it to `parent`.

@@ -123,6 +123,12 @@ bool windowExists(void* world, uintptr_t window) {
     return status != 0 && trappedErrors == before;
 }
 
+// Mapping a child window on X11 moves no focus.
+void showWithoutFocus(PuglView* view) {
+    if (view != nullptr)
+        puglShow(view);
+}
+
 void returnFocus(void* world, uintptr_t window, uintptr_t parent) {
     if (world == nullptr || window == 0 || parent == 0)
         return;

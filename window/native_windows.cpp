@@ -23,8 +23,19 @@ uint64_t ErrorTrap::errors() const {
     return 0;
 }
 
+// The window system's messages arrive through the thread's message loop, not through a descriptor.
+int connectionOf(void*) {
+    return -1;
+}
+
 bool windowExists(void*, uintptr_t window) {
     return window != 0 && IsWindow(asWindow(window)) != 0;
+}
+
+// pugl's show also sets the focus on the view; SW_SHOWNA shows without activating anything either.
+void showWithoutFocus(PuglView* view) {
+    if (view != nullptr)
+        ShowWindow(reinterpret_cast<HWND>(puglGetNativeView(view)), SW_SHOWNA);
 }
 
 void returnFocus(void*, uintptr_t window, uintptr_t parent) {

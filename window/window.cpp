@@ -122,6 +122,7 @@ Window::Window(Plugin& plugin, double zoom)
 }
 
 Window::~Window() {
+    dropSupport.reset();
     if (shotSetting("ZEL_SHOT") != nullptr)
         printStatistics();
     if (puglWorld == nullptr)
@@ -167,7 +168,7 @@ void Window::show() {
     if (!realized || windowLost)
         return;
     native::ErrorTrap trap(nativeWorld());
-    puglShow(puglView);
+    native::showWithoutFocus(puglView);
 }
 
 void Window::hide() {
@@ -244,7 +245,27 @@ void Window::setScale(double zoom) {
 }
 
 void Window::acceptFiles() {
-    // Nothing to set up: without a drop target on the window, the desktop's drags pass it by as refused.
+    DropHandlers handlers;
+    handlers.onDragOver = [this](double x, double y, std::span<const std::string> files) {
+        dirty = true;
+        return view.fileDragOver(logical(x, y), files);
+    };
+    handlers.onDragLeave = [this] {
+        dirty = true;
+        view.fileDragLeft();
+    };
+    handlers.onDrop = [this](double x, double y, std::span<const std::string> files) {
+        // A widget that takes files may change settings: one undo step for the whole drop.
+        plugin.beginChange();
+        const bool taken = view.fileDrop(logical(x, y), files);
+        plugin.endChange();
+        dirty = true;
+        if (taken)
+            dropFrames = 0;
+        return taken;
+    };
+    dropSupport.reset();
+    dropSupport = acceptFileDrops(nativeView(), std::move(handlers));
 }
 
 bool Window::pumpEvents() {

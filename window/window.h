@@ -5,8 +5,10 @@
 #include "presets/widgets/browser_state.h"
 #include "ui/geometry.h"
 #include "ui/view.h"
+#include "window/drop_support.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,8 +47,9 @@ public:
     void tick() override;
     int eventSource() const override;
     void handleEvents() override;
-    // File drops on the editor. No widget of this editor takes files, and pugl speaks no drag protocol on
-    // X11, so the window advertises none and the desktop refuses every drag over it.
+    // File drops on the editor, offered to the widgets under the pointer (none of this editor's takes files).
+    // On X11 pugl speaks no drag protocol, so the window advertises none and the desktop refuses every drag
+    // over it; on Windows OLE and the shell's WM_DROPFILES bring them.
     void acceptFiles();
 
     // The screenshot mode.
@@ -147,6 +150,9 @@ private:
     int32_t resizedFrames = -1;
     int32_t layoutFrames = -1;
     int32_t dropFrames = -1;
+
+    // Set up by acceptFiles; torn down first in the destructor, while the native window still exists.
+    std::unique_ptr<DropSupport> dropSupport;
 };
 
 } // namespace zel::ui

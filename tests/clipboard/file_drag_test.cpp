@@ -1,4 +1,4 @@
-// File drags over the editor. The window sets up no drop target on this platform, so the desktop refuses
+// File drags over the editor. The window sets up no drop target on Linux, so the desktop refuses
 // every drag by itself; the View's side of the path is still there for widgets that take files, and none of
 // this product's widgets does.
 #include "effect/descriptor.h"
@@ -42,6 +42,17 @@ TEST_F(FileDragTest, OpenMenuLeavesNoTargetAndClearsTheOldOne) {
     EXPECT_FALSE(taker->fileTarget);
     EXPECT_EQ(view.fileWidget, nullptr);
     EXPECT_FALSE(view.fileDrop({5, 5}, kFiles));
+    EXPECT_TRUE(taker->dropped.empty());
+}
+
+TEST_F(FileDragTest, DragThatLeavesLeavesNoTarget) {
+    ProbeWidget* taker = add({0, 0, 100, 100});
+    taker->filesHere = true;
+    ASSERT_TRUE(view.fileDragOver({5, 5}, kFiles));
+    ASSERT_TRUE(taker->fileTarget);
+    view.fileDragLeft();
+    EXPECT_FALSE(taker->fileTarget);
+    EXPECT_EQ(view.fileWidget, nullptr);
     EXPECT_TRUE(taker->dropped.empty());
 }
 

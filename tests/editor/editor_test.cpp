@@ -82,6 +82,28 @@ TEST_F(EditorTest, SeventyFifthFrameShotAtZoomTwoShowsTheLayout) {
     EXPECT_TRUE(hasColour(*image, 146, 481.25, 2.0, kLine, 3));
 }
 
+// The pointer moving over the empty margin asks for a frame each time and changes nothing in it, so the shot
+// shows the layout alone. The Windows build draws the same and compares its shot with this one, which is
+// copied to ZEL_REFERENCE_SHOT when that is set.
+TEST_F(EditorTest, SeventyFifthFrameOfTheLayoutAtZoomOne) {
+    const std::string shot = dir + "/shot.png";
+    env.set("ZEL_SHOT", shot);
+    openAtZoom(1.0);
+    for (int i = 0; i < 400 && !fileExists(shot); ++i) {
+        host().movePointer(6 + i % 2, 500);
+        host().tick(1);
+    }
+    const auto image = loadPng(shot);
+    ASSERT_TRUE(image.has_value());
+    EXPECT_EQ(image->width, 1120);
+    EXPECT_EQ(image->height, 640);
+    EXPECT_TRUE(hasColour(*image, 600, 400, 1.0, kBackground));
+    EXPECT_TRUE(hasColour(*image, 1000, 72, 1.0, kSection));
+    EXPECT_TRUE(hasColour(*image, 62, 481.25, 1.0, kAccent, 3));
+    if (const char* reference = std::getenv("ZEL_REFERENCE_SHOT"))
+        std::filesystem::copy_file(shot, reference, std::filesystem::copy_options::overwrite_existing);
+}
+
 TEST_F(EditorTest, IdleEditorDrawsNothingWhileEachHostChangeDrawsAFrame) {
     const std::string shot = dir + "/shot.png";
     env.set("ZEL_SHOT", shot);

@@ -23,8 +23,9 @@ std::string narrow(const char16* text, size_t capacity) {
     return out;
 }
 
-std::u16string wide(std::string_view text) {
-    return std::u16string(text.begin(), text.end());
+// The SDK's UTF-16 text (char16_t on Linux, wchar_t on Windows) of an ASCII text.
+std::basic_string<TChar> wide(std::string_view text) {
+    return std::basic_string<TChar>(text.begin(), text.end());
 }
 
 class ControllerTest : public testing::Test {
@@ -240,7 +241,7 @@ TEST_F(ControllerTest, EveryParameterRoundTripsThroughPlainAndText) {
             ASSERT_TRUE(text.has_value()) << n;
             EXPECT_EQ(text, clap.paramText(info.id, plain)) << n;
 
-            std::u16string typed = wide(*text);
+            std::basic_string<TChar> typed = wide(*text);
             ParamValue read = -1.0;
             ASSERT_EQ(host.controller->getParamValueByString(info.id, typed.data(), read), kResultOk)
                 << *text;
@@ -280,10 +281,10 @@ TEST_F(ControllerTest, BadParameterCallsFailAndChangeNothing) {
     EXPECT_EQ(c.getParamStringByValue(depth, 0.5, nullptr), kInvalidArgument);
 
     ParamValue read = 0.25;
-    std::u16string garbage = u"not a number at all";
+    std::basic_string<TChar> garbage = wide("not a number at all");
     EXPECT_EQ(c.getParamValueByString(depth, garbage.data(), read), kResultFalse);
     EXPECT_EQ(c.getParamValueByString(depth, nullptr, read), kInvalidArgument);
-    std::u16string half = u"50";
+    std::basic_string<TChar> half = wide("50");
     EXPECT_EQ(c.getParamValueByString(unknown, half.data(), read), kInvalidArgument);
     EXPECT_EQ(read, 0.25);
 

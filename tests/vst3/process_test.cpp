@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 
 namespace zel::test {
 namespace {
@@ -29,8 +30,8 @@ StereoBuffer music(size_t frames, double rate, double seed) {
     StereoBuffer b = StereoBuffer::silence(frames);
     for (size_t i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
-        b.left[i] = static_cast<float>(0.5 * std::sin(2.0 * M_PI * 220.0 * t + seed));
-        b.right[i] = static_cast<float>(0.4 * std::sin(2.0 * M_PI * 331.0 * t + 2.0 * seed));
+        b.left[i] = static_cast<float>(0.5 * std::sin(2.0 * std::numbers::pi * 220.0 * t + seed));
+        b.right[i] = static_cast<float>(0.4 * std::sin(2.0 * std::numbers::pi * 331.0 * t + 2.0 * seed));
     }
     return b;
 }

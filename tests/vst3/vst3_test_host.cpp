@@ -1,9 +1,11 @@
 #include "vst3/vst3_test_host.h"
 
+#include "support/shared_library.h"
+#include "vst3/module_entry.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <dlfcn.h>
 
 namespace zel::test {
 
@@ -264,22 +266,18 @@ tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** object
 // ---- The module.
 
 Vst3Module::Vst3Module(const char* modulePath) {
-    library = dlopen(modulePath, RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) {
-        lastError = dlerror();
+    library = openLibrary(modulePath, lastError);
+    if (library == nullptr)
         return;
-    }
-    using Entry = bool (*)(void*);
     using GetFactory = IPluginFactory* (*)();
-    auto entry = reinterpret_cast<Entry>(dlsym(library, "ModuleEntry"));
-    auto getFactory = reinterpret_cast<GetFactory>(dlsym(library, "GetPluginFactory"));
-    if (entry == nullptr || getFactory == nullptr) {
-        lastError = "ModuleEntry or GetPluginFactory missing";
+    auto getFactory = reinterpret_cast<GetFactory>(librarySymbol(library, "GetPluginFactory"));
+    if (getFactory == nullptr) {
+        lastError = "GetPluginFactory missing";
         return;
     }
-    entered = entry(library);
+    entered = enterVst3Module(library);
     if (!entered) {
-        lastError = "ModuleEntry failed";
+        lastError = "the module's entry function is missing or failed";
         return;
     }
     factory = getFactory();
@@ -292,10 +290,9 @@ Vst3Module::~Vst3Module() {
         factory->release();
     if (library == nullptr)
         return;
-    using Exit = bool (*)();
-    if (auto exit = reinterpret_cast<Exit>(dlsym(library, "ModuleExit")); entered && exit != nullptr)
-        exit();
-    dlclose(library);
+    if (entered)
+        exitVst3Module(library);
+    closeLibrary(library);
 }
 
 std::optional<std::array<uint8_t, 16>> firstClassId(IPluginFactory* factory) {

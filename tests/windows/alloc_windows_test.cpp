@@ -4,6 +4,7 @@
 // into the C run-time's or the system's heap functions passes a counter first.
 #include "support/clap_test_host.h"
 #include "support/module_host.h"
+#include "vst3/vst3_test_host.h"
 #include "windows/windows_support.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,40 @@ TEST_F(WindowsAllocationTest, ProcessAndFlushAllocateNothing) {
     EXPECT_EQ(allocations, 0);
     p->stop_processing(p);
     p->deactivate(p);
+}
+
+void countAroundProcess(bool starting) {
+    if (starting)
+        gAllocations.store(0);
+    gCounting.store(starting);
+}
+
+// The same DLL through its VST3 face (the bundle's copy, loaded and patched on its own): automation at many
+// offsets, the transport moving, the sidechain fed, blocks of odd sizes, every process call counted.
+TEST(WindowsVst3Allocations, ProcessAllocatesNothing) {
+    const WindowsTempFolder presets{L"zel-alloc-vst3-presets"};
+    const WideEnv presetsEnv{L"ZEL_PRESETS", presets.path().wstring()};
+    Vst3Host host(ZEL_VST3_MODULE_PATH);
+    ASSERT_TRUE(host.create()) << host.error();
+    HMODULE handle = GetModuleHandleW(wideText(ZEL_VST3_MODULE_PATH).c_str());
+    ASSERT_NE(handle, nullptr);
+    ASSERT_GE(patchImports(handle), 3);
+    ASSERT_TRUE(host.activate(48000.0, 1024));
+    host.transport.playing = true;
+    host.aroundProcess = &countAroundProcess;
+    const StereoBuffer input = StereoBuffer::constant(1024, 0.5f);
+    long total = 0;
+    for (int block = 0; block < 200; ++block) {
+        const uint32_t frames = 1 + static_cast<uint32_t>(block * 37) % 1024;
+        for (int k = 0; k < 8; ++k)
+            host.queueParam(static_cast<Steinberg::Vst::ParamID>(k), (k + block) % 8 / 8.0,
+                            static_cast<Steinberg::int32>(k * frames / 8));
+        const StereoBuffer side = input.slice(0, frames);
+        host.process(input.slice(0, frames), &side);
+        ASSERT_EQ(host.lastResult, Steinberg::kResultOk);
+        total += gAllocations.load();
+    }
+    EXPECT_EQ(total, 0);
 }
 
 } // namespace

@@ -6,14 +6,11 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "objdump failed on ${MODULE}")
 endif()
 
-# The name pointer table lists the exported names, one "[   n] name" line each.
+# The name pointer table lists the exported names, one "[   n] name" line each. The brackets go first: CMake
+# reads a list element holding an unmatched bracket as running on into the next.
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n(([\t ]+\\[ *[0-9]+\\] [^\n]+\n)*)" table "${dump}")
-string(REGEX MATCHALL "\\] [^\n]+" entries "${CMAKE_MATCH_1}")
-set(exported "")
-foreach(entry IN LISTS entries)
-  string(REGEX REPLACE "^\\] " "" name "${entry}")
-  list(APPEND exported ${name})
-endforeach()
+string(REGEX REPLACE "[\t ]+\\[ *[0-9]+\\] ([^\n]+)\n" "\\1;" exported "${CMAKE_MATCH_1}")
+list(REMOVE_ITEM exported "")
 list(SORT exported)
 set(wanted ${EXPORTS})
 list(SORT wanted)

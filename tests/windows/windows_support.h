@@ -78,4 +78,46 @@ private:
     std::optional<std::wstring> previous;
 };
 
+// The host's own top-level window, which the editor embeds into.
+class HostWindow final {
+public:
+    HostWindow() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = DefWindowProcW;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"ZelTestHost";
+        RegisterClassW(&windowClass);
+        handle = CreateWindowExW(0, L"ZelTestHost", L"zel test host", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                 1400, 900, nullptr, nullptr, windowClass.hInstance, nullptr);
+    }
+    HostWindow(const HostWindow&) = delete;
+    HostWindow& operator=(const HostWindow&) = delete;
+    ~HostWindow() {
+        if (handle != nullptr)
+            DestroyWindow(handle);
+    }
+
+    HWND get() const { return handle; }
+
+    // Dispatches whatever is waiting in this thread's queue, as a host's message loop does between timer
+    // calls.
+    static void pump() {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+private:
+    HWND handle = nullptr;
+};
+
+// Waits for the thread's next message (or a few timer periods), then dispatches what has come: one turn of a
+// host's message loop.
+inline void runMessageLoopOnce() {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    HostWindow::pump();
+}
+
 } // namespace zel::test
