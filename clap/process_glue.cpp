@@ -97,17 +97,6 @@ void readTransport(const clap_event_transport* record, Transport& transport) {
     }
 }
 
-// Channel bits of the output bus the host may treat as constant: those the product found silent.
-uint64_t silentMask(const OutputStatus& status) {
-    return (status.silent[0] ? 1u : 0u) | (status.silent[1] ? 2u : 0u);
-}
-
-void addUp(OutputStatus& call, const OutputStatus& sub) {
-    call.quiet = call.quiet && sub.quiet;
-    call.silent[0] = call.silent[0] && sub.silent[0];
-    call.silent[1] = call.silent[1] && sub.silent[1];
-}
-
 // The product's own parameter changes of the call, as value events at their frames.
 void reportChanges(std::span<const Plugin::ParamChange> changes, const clap_output_events* out) {
     if (out == nullptr || out->try_push == nullptr)
@@ -130,13 +119,12 @@ void reportChanges(std::span<const Plugin::ParamChange> changes, const clap_outp
 
 void ClapPlugin::collectNotes(const clap_input_events* in, uint32_t frames) {
     const uint32_t n = in ? in->size(in) : 0;
-    const uint32_t lastFrame = frames > 0 ? frames - 1 : 0;
     for (uint32_t i = 0; i < n; ++i) {
         const clap_event_header* event = in->get(in, i);
         if (event == nullptr || event->space_id != CLAP_CORE_EVENT_SPACE_ID)
             continue;
         NoteEvent note;
-        note.time = std::min(event->time, lastFrame);
+        note.time = noteFrame(event->time, frames);
         if (event->type == CLAP_EVENT_NOTE_ON || event->type == CLAP_EVENT_NOTE_OFF) {
             const auto* e = reinterpret_cast<const clap_event_note*>(event);
             if (e->port_index >= 1)
@@ -254,7 +242,7 @@ clap_process_status ClapPlugin::processGlue(const clap_process* process) {
         passThrough(process);
         return CLAP_PROCESS_CONTINUE;
     }
-    process->audio_outputs[0].constant_mask = silentMask(status);
+    process->audio_outputs[0].constant_mask = silentChannelMask(status);
     return status.quiet ? CLAP_PROCESS_CONTINUE_IF_NOT_QUIET : CLAP_PROCESS_CONTINUE;
 }
 

@@ -78,9 +78,7 @@ void Tovrin::playSegment(const zel::ProcessBlock& block, uint32_t start, uint32_
     piece.status = nullptr;
     engine.process(piece);
     const zel::OutputStatus& status = engine.outputStatus();
-    total.quiet = total.quiet && status.quiet;
-    total.silent[0] = total.silent[0] && status.silent[0];
-    total.silent[1] = total.silent[1] && status.silent[1];
+    zel::addUp(total, status);
 }
 
 void Tovrin::playNote(const zel::NoteEvent& note, uint32_t frame) {

@@ -25,6 +25,26 @@ struct OutputStatus {
     bool silent[2] = {false, false};
 };
 
+// A call's status from its sub-blocks': quiet and silent only where every sub-block was. Start from a status
+// that is quiet and silent throughout.
+inline void addUp(OutputStatus& call, const OutputStatus& sub) {
+    call.quiet = call.quiet && sub.quiet;
+    call.silent[0] = call.silent[0] && sub.silent[0];
+    call.silent[1] = call.silent[1] && sub.silent[1];
+}
+
+// The silent output channels as bits, channel 0 in bit 0: the form both formats' constant flags take.
+inline uint64_t silentChannelMask(const OutputStatus& status) {
+    return (status.silent[0] ? 1u : 0u) | (status.silent[1] ? 2u : 0u);
+}
+
+// The frame of a call's `frames` at which a note the host placed at `time` is played: one before the call
+// counts at its first frame, one past it at its last, as the host cannot have meant a frame outside.
+inline uint32_t noteFrame(int64_t time, uint32_t frames) {
+    const int64_t last = frames > 0 ? static_cast<int64_t>(frames) - 1 : 0;
+    return static_cast<uint32_t>(time < 0 ? 0 : (time > last ? last : time));
+}
+
 // The audio of one host call as a face found it, each pointer at the call's first frame. A null pointer is
 // an absent channel; a mono sidechain repeats its channel in both.
 struct HostAudio {

@@ -32,6 +32,14 @@ bool isAudioBus(MediaType type, BusDirection dir, int32 index, bool sidechain) {
     return dir == kInput && (index == kMainBus || (sidechain && index == kSidechainBus));
 }
 
+// The product that reads notes has one event input, the "Notes" bus.
+constexpr int32 kNoteBus = 0;
+constexpr int32 kNoteChannels = 16;
+
+bool isNoteBus(MediaType type, BusDirection dir, int32 index, bool takesNotes) {
+    return takesNotes && type == kEvent && dir == kInput && index == kNoteBus;
+}
+
 } // namespace
 
 Vst3Plugin::Vst3Plugin(std::unique_ptr<Plugin> made, const ClassId& id)
@@ -133,6 +141,8 @@ tresult PLUGIN_API Vst3Plugin::setIoMode(IoMode) noexcept {
 }
 
 int32 PLUGIN_API Vst3Plugin::getBusCount(MediaType type, BusDirection dir) noexcept {
+    if (type == kEvent)
+        return dir == kInput && product->takesNotes() ? 1 : 0;
     if (type != kAudio)
         return 0;
     if (dir == kOutput)
@@ -142,6 +152,17 @@ int32 PLUGIN_API Vst3Plugin::getBusCount(MediaType type, BusDirection dir) noexc
 
 tresult PLUGIN_API Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32 index,
                                           BusInfo& bus) noexcept {
+    if (isNoteBus(type, dir, index, product->takesNotes())) {
+        bus = BusInfo{};
+        bus.mediaType = kEvent;
+        bus.direction = kInput;
+        bus.channelCount = kNoteChannels;
+        copyUtf16(std::string_view("Notes"), bus.name, std::size(bus.name));
+        bus.busType = kMain;
+        // Active from the start, as hosts expect of an effect's note input: many never activate it.
+        bus.flags = BusInfo::kDefaultActive;
+        return kResultOk;
+    }
     if (!isAudioBus(type, dir, index, product->hasSidechain()))
         return kInvalidArgument;
     bus = BusInfo{};
@@ -163,6 +184,10 @@ tresult PLUGIN_API Vst3Plugin::getRoutingInfo(RoutingInfo&, RoutingInfo&) noexce
 
 tresult PLUGIN_API Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32 index,
                                            TBool state) noexcept {
+    if (isNoteBus(type, dir, index, product->takesNotes())) {
+        notesActive = state != 0;
+        return kResultOk;
+    }
     if (!isAudioBus(type, dir, index, product->hasSidechain()))
         return kInvalidArgument;
     if (dir == kInput && index == kSidechainBus)

@@ -146,6 +146,8 @@ private:
     double setupRate = 48000.0;
     bool processing = false;
     bool sidechainActive = false;
+    // The "Notes" event bus; a host that switched it off sends no notes, and any it sends are not read.
+    bool notesActive = true;
     // The main input's channels as the host arranged them: 2, or 1 for a mono track.
     int32_t mainInputChannels = 2;
 

@@ -2,6 +2,7 @@
 // no waiting.
 #include "plugin/float_mode.h"
 #include "vst3/context_transport.h"
+#include "vst3/process_events.h"
 #include "vst3/vst3_plugin.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int32 kMainBus = 0;
 constexpr int32 kSidechainBus = 1;
+constexpr int32 kNoteBus = 0;
 
 float* channelOf(const AudioBusBuffers* buses, int32 busCount, int32 bus, int32 channel) {
     if (buses == nullptr || bus >= busCount)
@@ -115,7 +117,9 @@ void Vst3Plugin::applyPoint(const AutomationPoint& point) {
 void Vst3Plugin::passThrough(const ProcessData& data) const {
     const auto frames = static_cast<size_t>(data.numSamples);
     for (int32 bus = 0; bus < data.numOutputs && data.outputs != nullptr; ++bus) {
-        const AudioBusBuffers& out = data.outputs[bus];
+        AudioBusBuffers& out = data.outputs[bus];
+        // A stale flag from the host would mute what passes.
+        out.silenceFlags = 0;
         for (int32 c = 0; c < out.numChannels && out.channelBuffers32 != nullptr; ++c) {
             float* destination = out.channelBuffers32[c];
             if (destination == nullptr)
@@ -162,9 +166,15 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data) noexcept {
         }
     }
     product->clearNotes();
+    if (product->takesNotes() && notesActive)
+        takeNotes(data.inputEvents, kNoteBus, frames, *product);
     const Transport transport = transportFrom(data.processContext);
 
-    // Cut where a value changes, as the CLAP face does: values at a frame apply before it.
+    // Cut where a value changes, as the CLAP face does: values at a frame apply before it. Notes cut
+    // nothing here; the core hands each sub-block the notes that fall in it. Input silence flags are not
+    // read: the core finds silence in the samples themselves, which a host's flag cannot contradict.
+    const bool any = usable && frames > 0;
+    OutputStatus status{.quiet = any, .silent = {any, any}};
     uint32_t start = 0;
     size_t e = 0;
     while (start < frames) {
@@ -178,14 +188,15 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data) noexcept {
             applyPoint(points[e]);
         }
         if (usable)
-            product->runSubBlock(audio, transport, 0, start, end);
+            addUp(status, product->runSubBlock(audio, transport, 0, start, end));
         start = end;
     }
     for (; e < points.size(); ++e)
         applyPoint(points[e]);
 
+    reportChanges(product->paramChangesFromAudio(), product->paramValues(), data.outputParameterChanges);
     if (usable)
-        data.outputs[kMainBus].silenceFlags = 0;
+        data.outputs[kMainBus].silenceFlags = silentChannelMask(status);
     else
         passThrough(data);
     return kResultOk;

@@ -103,5 +103,33 @@ TEST(Vst3Allocations, ProcessAllocatesNothing) {
     EXPECT_EQ(total, 0);
 }
 
+// Notes in every block, several at one frame, note-offs and pattern keys among them, on the MIDI trigger.
+TEST(Vst3Allocations, ProcessWithNotesAllocatesNothing) {
+    if (!ZEL_COUNT_ALLOCATIONS)
+        GTEST_SKIP() << "the sanitizers keep their own allocator";
+    Vst3Host host(ZEL_VST3_MODULE_PATH);
+    ASSERT_TRUE(host.create()) << host.error();
+    ASSERT_TRUE(host.activate(48000.0, 1024));
+    constexpr ParamID kTrigger = 8;
+    host.queueParam(kTrigger, 1.0);
+    host.process(StereoBuffer::silence(1));
+    host.aroundProcess = &count;
+    const StereoBuffer input = StereoBuffer::constant(1024, 0.5f);
+    long total = 0;
+    for (int block = 0; block < 200; ++block) {
+        const uint32_t frames = 1 + static_cast<uint32_t>(block * 37) % 1024;
+        for (int32 k = 0; k < 6; ++k) {
+            const auto frame = static_cast<int32>(k * frames / 4);
+            // C1 only: the pattern it chooses is already the current one, so the host is told nothing,
+            // and the host's own queues, which allocate, stay out of the count.
+            host.queueNote(static_cast<int16>(k % 2 == 0 ? 60 : 24), frame, k != 3);
+        }
+        host.process(input.slice(0, frames));
+        ASSERT_EQ(host.lastResult, kResultOk);
+        total += gAllocations.load();
+    }
+    EXPECT_EQ(total, 0);
+}
+
 } // namespace
 } // namespace zel::test

@@ -35,11 +35,11 @@ protected:
     Vst3Host host{ZEL_VST3_MODULE_PATH};
 };
 
-TEST_F(ControllerTest, BusesAreStereoInOutWithAnInactiveSidechain) {
+TEST_F(ControllerTest, BusesAreStereoInOutWithAnInactiveSidechainAndANoteInput) {
     IComponent& c = *host.component;
     EXPECT_EQ(c.getBusCount(kAudio, kInput), 2);
     EXPECT_EQ(c.getBusCount(kAudio, kOutput), 1);
-    EXPECT_EQ(c.getBusCount(kEvent, kInput), 0);
+    EXPECT_EQ(c.getBusCount(kEvent, kInput), 1);
     EXPECT_EQ(c.getBusCount(kEvent, kOutput), 0);
 
     BusInfo bus{};
@@ -59,9 +59,21 @@ TEST_F(ControllerTest, BusesAreStereoInOutWithAnInactiveSidechain) {
     EXPECT_EQ(c.getBusInfo(kAudio, kInput, 2, bus), kInvalidArgument);
     EXPECT_EQ(c.getBusInfo(kAudio, kOutput, 1, bus), kInvalidArgument);
     EXPECT_EQ(c.getBusInfo(kAudio, kInput, -1, bus), kInvalidArgument);
-    EXPECT_EQ(c.getBusInfo(kEvent, kInput, 0, bus), kInvalidArgument);
     EXPECT_EQ(c.activateBus(kAudio, kInput, 2, true), kInvalidArgument);
-    EXPECT_EQ(c.activateBus(kEvent, kInput, 0, true), kInvalidArgument);
+
+    // The note input is active from the start: many hosts never activate an effect's event bus.
+    ASSERT_EQ(c.getBusInfo(kEvent, kInput, 0, bus), kResultOk);
+    EXPECT_EQ(bus.mediaType, kEvent);
+    EXPECT_EQ(bus.direction, kInput);
+    EXPECT_EQ(bus.channelCount, 16);
+    EXPECT_EQ(bus.busType, kMain);
+    EXPECT_EQ(bus.flags & BusInfo::kDefaultActive, static_cast<uint32>(BusInfo::kDefaultActive));
+    EXPECT_EQ(narrow(bus.name, 128), "Notes");
+    EXPECT_EQ(c.getBusInfo(kEvent, kInput, 1, bus), kInvalidArgument);
+    EXPECT_EQ(c.getBusInfo(kEvent, kOutput, 0, bus), kInvalidArgument);
+    EXPECT_EQ(c.activateBus(kEvent, kInput, 0, true), kResultOk);
+    EXPECT_EQ(c.activateBus(kEvent, kInput, 1, true), kInvalidArgument);
+    EXPECT_EQ(c.activateBus(kEvent, kOutput, 0, true), kInvalidArgument);
 }
 
 struct ArrangementCase {

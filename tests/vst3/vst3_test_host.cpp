@@ -143,6 +143,24 @@ tresult PLUGIN_API ParameterChanges::queryInterface(const TUID iid, void** objec
     return answer(this, iid, object, {&FUnknown_iid, &IParameterChanges_iid});
 }
 
+// ---- Events.
+
+tresult PLUGIN_API EventList::getEvent(int32 index, Event& e) {
+    if (index < 0 || static_cast<size_t>(index) >= events.size())
+        return kInvalidArgument;
+    e = events[static_cast<size_t>(index)];
+    return kResultOk;
+}
+
+tresult PLUGIN_API EventList::addEvent(Event& e) {
+    events.push_back(e);
+    return kResultOk;
+}
+
+tresult PLUGIN_API EventList::queryInterface(const TUID iid, void** object) {
+    return answer(this, iid, object, {&FUnknown_iid, &IEventList_iid});
+}
+
 // ---- Handler and application.
 
 tresult PLUGIN_API ComponentHandler::beginEdit(ParamID id) {
@@ -388,6 +406,24 @@ void Vst3Host::queueParam(ParamID id, double normalised, int32 frame) {
     pending.queueOf(id).points.emplace_back(frame, normalised);
 }
 
+void Vst3Host::queueNote(int16 pitch, int32 frame, bool on, float velocity, int32 bus) {
+    Event event{};
+    event.busIndex = bus;
+    event.sampleOffset = frame;
+    if (on) {
+        event.type = Event::kNoteOnEvent;
+        event.noteOn = NoteOnEvent{0, pitch, 0.0f, velocity, 0, -1};
+    } else {
+        event.type = Event::kNoteOffEvent;
+        event.noteOff = NoteOffEvent{0, pitch, velocity, -1, 0.0f};
+    }
+    pendingEvents.events.push_back(event);
+}
+
+void Vst3Host::queueEvent(const Event& event) {
+    pendingEvents.events.push_back(event);
+}
+
 StereoBuffer Vst3Host::process(const StereoBuffer& input, const StereoBuffer* sidechain) {
     const auto frames = static_cast<int32>(input.frames());
     StereoBuffer output = inPlace ? input : StereoBuffer::silence(input.frames());
@@ -403,11 +439,14 @@ StereoBuffer Vst3Host::process(const StereoBuffer& input, const StereoBuffer* si
     AudioBusBuffers inputs[2]{};
     inputs[0].numChannels = 2;
     inputs[0].channelBuffers32 = in;
+    inputs[0].silenceFlags = inputSilenceFlags;
     inputs[1].numChannels = 2;
     inputs[1].channelBuffers32 = sc;
     AudioBusBuffers outputs[1]{};
     outputs[0].numChannels = 2;
     outputs[0].channelBuffers32 = out;
+    // What the plug-in leaves here is its own answer.
+    outputs[0].silenceFlags = ~uint64{0};
 
     ProcessContext context{};
     context.state = ProcessContext::kTempoValid | ProcessContext::kTimeSigValid |
@@ -431,13 +470,18 @@ StereoBuffer Vst3Host::process(const StereoBuffer& input, const StereoBuffer* si
     data.inputs = inputs;
     data.outputs = outputs;
     data.inputParameterChanges = &pending;
+    sentChanges.queues.clear();
+    data.outputParameterChanges = &sentChanges;
+    data.inputEvents = &pendingEvents;
     data.processContext = transport.present ? &context : nullptr;
     if (aroundProcess != nullptr)
         aroundProcess(true);
     lastResult = processor->process(data);
     if (aroundProcess != nullptr)
         aroundProcess(false);
+    lastSilenceFlags = outputs[0].silenceFlags;
     pending.queues.clear();
+    pendingEvents.events.clear();
     if (transport.playing)
         sinceOrigin += static_cast<uint64_t>(frames);
     return output;

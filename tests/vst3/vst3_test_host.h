@@ -17,6 +17,7 @@
 #include "pluginterfaces/vst/ivstcomponent.h"
 #include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
+#include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstparameterchanges.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
@@ -93,6 +94,22 @@ public:
     Steinberg::Vst::IParamValueQueue* PLUGIN_API getParameterData(Steinberg::int32 index) override;
     Steinberg::Vst::IParamValueQueue* PLUGIN_API addParameterData(const Steinberg::Vst::ParamID& id,
                                                                   Steinberg::int32& index) override;
+
+    Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
+    Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
+    Steinberg::uint32 PLUGIN_API release() override { return 1; }
+};
+
+// The events of one block, in the order they were added; a host need not sort them.
+class EventList final : public Steinberg::Vst::IEventList {
+public:
+    std::vector<Steinberg::Vst::Event> events;
+
+    Steinberg::int32 PLUGIN_API getEventCount() override {
+        return static_cast<Steinberg::int32>(events.size());
+    }
+    Steinberg::tresult PLUGIN_API getEvent(Steinberg::int32 index, Steinberg::Vst::Event& e) override;
+    Steinberg::tresult PLUGIN_API addEvent(Steinberg::Vst::Event& e) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** object) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
@@ -238,12 +255,23 @@ public:
     double songBeats() const;
     // A normalised value for the next block at `frame`.
     void queueParam(Steinberg::Vst::ParamID id, double normalised, Steinberg::int32 frame = 0);
+    // A note on (or off) on the event bus `bus`, at `frame` of the next block, after the events queued
+    // before it.
+    void queueNote(Steinberg::int16 pitch, Steinberg::int32 frame = 0, bool on = true, float velocity = 0.8f,
+                   Steinberg::int32 bus = 0);
+    // Any event for the next block, as the host's list hands it over.
+    void queueEvent(const Steinberg::Vst::Event& event);
+    // The silence flags the next blocks' main input carries; the samples stay what the test gave.
+    Steinberg::uint64 inputSilenceFlags = 0;
     StereoBuffer process(const StereoBuffer& input, const StereoBuffer* sidechain = nullptr);
     StereoBuffer run(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain = nullptr);
     // Called with true right before the plug-in's process and with false right after it.
     void (*aroundProcess)(bool starting) = nullptr;
-    // The result of the last process call.
+    // The result of the last process call, and the silence flags it left on the output bus.
     Steinberg::tresult lastResult = Steinberg::kResultOk;
+    Steinberg::uint64 lastSilenceFlags = 0;
+    // What the plug-in wrote to the last block's output parameter changes.
+    ParameterChanges sentChanges;
 
     // ---- Main thread.
     std::optional<std::string> saveState(size_t bytesPerWrite = SIZE_MAX);
@@ -260,6 +288,7 @@ private:
     double origin = 0.0;
     uint64_t sinceOrigin = 0;
     ParameterChanges pending;
+    EventList pendingEvents;
     std::string lastError;
 };
 
