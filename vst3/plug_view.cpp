@@ -65,11 +65,11 @@ tresult PLUGIN_API PlugView::queryInterface(const TUID iid, void** object) noexc
 }
 
 uint32 PLUGIN_API PlugView::addRef() noexcept {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 PLUGIN_API PlugView::release() noexcept {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 left = references.drop();
     if (left == 0)
         delete this;
     return left;

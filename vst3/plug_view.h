@@ -1,9 +1,9 @@
 #pragma once
 #include "pluginterfaces/gui/iplugview.h"
 #include "pluginterfaces/gui/iplugviewcontentscalesupport.h"
+#include "vst3/reference_count.h"
 #include "vst3/view_platform.h"
 
-#include <atomic>
 #include <memory>
 
 namespace zel::vst3 {
@@ -54,7 +54,7 @@ private:
     // The editor's size now, or the size it will open at.
     void currentSize(int& width, int& height) const;
 
-    std::atomic<Steinberg::uint32> references{1};
+    ReferenceCount references;
     Vst3Plugin* plugin;
     Steinberg::IPlugFrame* frame = nullptr;
     std::unique_ptr<EditorClock> clock;

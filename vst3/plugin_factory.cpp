@@ -28,14 +28,35 @@ void copyText(char (&destination)[N], std::string_view text) {
     copyText(destination, N, text);
 }
 
+// The same text in a record of the Unicode generation.
 template <size_t N>
-void copyWide(char16 (&destination)[N], std::string_view text) {
+void copyText(char16 (&destination)[N], std::string_view text) {
     copyUtf16(toUtf16(text), destination, N);
 }
 
 bool hasFeature(const PluginIdentity& identity, std::string_view feature) {
     return std::any_of(identity.features.begin(), identity.features.end(),
                        [&](const char* word) { return word != nullptr && feature == word; });
+}
+
+// Every generation of the class record says this of the one class; the texts take each record's own form.
+template <class Info>
+void describeClass(Info& info, const ClassId& classId, const PluginIdentity& identity) {
+    std::memcpy(info.cid, classId.data(), classId.size());
+    info.cardinality = PClassInfo::kManyInstances;
+    copyText(info.category, kVstAudioEffectClass);
+    copyText(info.name, identity.name);
+}
+
+// What the records from the second generation on add.
+template <class Info>
+void describeClassFurther(Info& info, const PluginIdentity& identity) {
+    // Processor and controller are one object, so the two cannot run apart.
+    info.classFlags = 0;
+    copyText(info.subCategories, subCategoriesOf(identity));
+    copyText(info.vendor, identity.vendor);
+    copyText(info.version, identity.version);
+    copyText(info.sdkVersion, kVstVersionString);
 }
 
 } // namespace
@@ -80,10 +101,7 @@ tresult PLUGIN_API PluginFactory::getClassInfo(int32 index, PClassInfo* info) no
     if (index != 0 || info == nullptr)
         return kInvalidArgument;
     *info = PClassInfo{};
-    std::memcpy(info->cid, classId.data(), classId.size());
-    info->cardinality = PClassInfo::kManyInstances;
-    copyText(info->category, kVstAudioEffectClass);
-    copyText(info->name, identity.name);
+    describeClass(*info, classId, identity);
     return kResultOk;
 }
 
@@ -91,16 +109,8 @@ tresult PLUGIN_API PluginFactory::getClassInfo2(int32 index, PClassInfo2* info) 
     if (index != 0 || info == nullptr)
         return kInvalidArgument;
     *info = PClassInfo2{};
-    std::memcpy(info->cid, classId.data(), classId.size());
-    info->cardinality = PClassInfo::kManyInstances;
-    copyText(info->category, kVstAudioEffectClass);
-    copyText(info->name, identity.name);
-    // Processor and controller are one object, so the two cannot run apart.
-    info->classFlags = 0;
-    copyText(info->subCategories, subCategoriesOf(identity));
-    copyText(info->vendor, identity.vendor);
-    copyText(info->version, identity.version);
-    copyText(info->sdkVersion, kVstVersionString);
+    describeClass(*info, classId, identity);
+    describeClassFurther(*info, identity);
     return kResultOk;
 }
 
@@ -109,15 +119,8 @@ tresult PLUGIN_API PluginFactory::getClassInfoUnicode(int32 index, PClassInfoW* 
         return kInvalidArgument;
     return orFailure<tresult>(kResultFalse, [&]() -> tresult {
         *info = PClassInfoW{};
-        std::memcpy(info->cid, classId.data(), classId.size());
-        info->cardinality = PClassInfo::kManyInstances;
-        copyText(info->category, kVstAudioEffectClass);
-        copyWide(info->name, identity.name);
-        info->classFlags = 0;
-        copyText(info->subCategories, subCategoriesOf(identity));
-        copyWide(info->vendor, identity.vendor);
-        copyWide(info->version, identity.version);
-        copyWide(info->sdkVersion, kVstVersionString);
+        describeClass(*info, classId, identity);
+        describeClassFurther(*info, identity);
         return kResultOk;
     });
 }

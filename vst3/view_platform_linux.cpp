@@ -1,8 +1,8 @@
 // On Linux the host owns the event loop: the editor's clock is a timer of the run loop the plug-in frame
 // offers, and the same loop watches the editor's X connection.
+#include "vst3/reference_count.h"
 #include "vst3/view_platform.h"
 
-#include <atomic>
 #include <utility>
 
 namespace zel::vst3 {
@@ -43,9 +43,9 @@ public:
         *object = static_cast<Linux::ITimerHandler*>(this);
         return kResultOk;
     }
-    uint32 PLUGIN_API addRef() noexcept override { return references.fetch_add(1) + 1; }
+    uint32 PLUGIN_API addRef() noexcept override { return references.add(); }
     uint32 PLUGIN_API release() noexcept override {
-        const uint32 left = references.fetch_sub(1) - 1;
+        const uint32 left = references.drop();
         if (left == 0)
             delete this;
         return left;
@@ -55,7 +55,7 @@ private:
     ~LoopHandler() = default;
 
     EditorCallbacks callbacks;
-    std::atomic<uint32> references{1};
+    ReferenceCount references;
 };
 
 class RunLoopClock final : public EditorClock {

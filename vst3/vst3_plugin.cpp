@@ -92,11 +92,11 @@ tresult PLUGIN_API Vst3Plugin::queryInterface(const TUID iid, void** object) noe
 }
 
 uint32 PLUGIN_API Vst3Plugin::addRef() noexcept {
-    return references.fetch_add(1, std::memory_order_relaxed) + 1;
+    return references.add();
 }
 
 uint32 PLUGIN_API Vst3Plugin::release() noexcept {
-    const uint32 left = references.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    const uint32 left = references.drop();
     if (left == 0)
         delete this;
     return left;

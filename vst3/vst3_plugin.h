@@ -6,8 +6,8 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "vst3/automation_points.h"
 #include "vst3/class_id.h"
+#include "vst3/reference_count.h"
 
-#include <atomic>
 #include <memory>
 
 namespace zel::vst3 {
@@ -136,7 +136,7 @@ private:
 
     std::unique_ptr<Plugin> product;
     ClassId classId;
-    std::atomic<Steinberg::uint32> references{1};
+    ReferenceCount references;
 
     Steinberg::FUnknown* hostContext = nullptr;
     Steinberg::Vst::IComponentHandler* handler = nullptr;
