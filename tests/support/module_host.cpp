@@ -25,6 +25,29 @@ StereoBuffer StereoBuffer::slice(size_t start, size_t count) const {
     return {{left.begin() + from, left.begin() + to}, {right.begin() + from, right.begin() + to}};
 }
 
+void StereoBuffer::append(const StereoBuffer& more) {
+    left.insert(left.end(), more.left.begin(), more.left.end());
+    right.insert(right.end(), more.right.begin(), more.right.end());
+}
+
+StereoBuffer runInBlocks(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain,
+                         const BlockProcessor& process) {
+    StereoBuffer output{std::vector<float>(), std::vector<float>()};
+    output.left.reserve(input.frames());
+    output.right.reserve(input.frames());
+    for (size_t start = 0; start < input.frames(); start += blockSize) {
+        const size_t n = std::min<size_t>(blockSize, input.frames() - start);
+        const StereoBuffer side = sidechain != nullptr ? sidechain->slice(start, n) : StereoBuffer{};
+        output.append(process(input.slice(start, n), sidechain != nullptr ? &side : nullptr));
+    }
+    return output;
+}
+
+double HostTransport::barStart(double beats) const {
+    const double barBeats = numerator * 4.0 / denominator;
+    return std::floor(beats / barBeats) * barBeats;
+}
+
 ClapModule::ClapModule(const char* modulePath) : path(modulePath) {
     library = openLibrary(modulePath, lastError);
     if (library == nullptr)
@@ -120,12 +143,11 @@ void ModuleHost::deactivate() {
 }
 
 void ModuleHost::locate(double beats) {
-    origin = beats;
-    sinceOrigin = 0;
+    song.locate(beats);
 }
 
 double ModuleHost::songBeats() const {
-    return origin + static_cast<double>(sinceOrigin) * transport.tempo / (60.0 * rate);
+    return song.beats(transport.tempo, rate);
 }
 
 void ModuleHost::queueParam(clap_id id, double value, uint32_t frame) {
@@ -169,9 +191,8 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
               CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
               (transport.playing ? uint32_t{CLAP_TRANSPORT_IS_PLAYING} : 0u);
     const double beats = songBeats();
-    const double barBeats = transport.numerator * 4.0 / transport.denominator;
     t.song_pos_beats = beatTime(beats);
-    t.bar_start = beatTime(std::floor(beats / barBeats) * barBeats);
+    t.bar_start = beatTime(transport.barStart(beats));
     t.tempo = transport.tempo;
     t.tsig_num = transport.numerator;
     t.tsig_denom = transport.denominator;
@@ -196,22 +217,14 @@ StereoBuffer ModuleHost::process(const StereoBuffer& input, const StereoBuffer* 
     steadyTime += frames;
     ++blocks;
     if (transport.playing)
-        sinceOrigin += frames;
+        song.advance(frames);
     return output;
 }
 
 StereoBuffer ModuleHost::run(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain) {
-    StereoBuffer output{std::vector<float>(), std::vector<float>()};
-    output.left.reserve(input.frames());
-    output.right.reserve(input.frames());
-    for (size_t start = 0; start < input.frames(); start += blockSize) {
-        const size_t n = std::min<size_t>(blockSize, input.frames() - start);
-        const StereoBuffer side = sidechain != nullptr ? sidechain->slice(start, n) : StereoBuffer{};
-        const StereoBuffer block = process(input.slice(start, n), sidechain != nullptr ? &side : nullptr);
-        output.left.insert(output.left.end(), block.left.begin(), block.left.end());
-        output.right.insert(output.right.end(), block.right.begin(), block.right.end());
-    }
-    return output;
+    return runInBlocks(
+        input, blockSize, sidechain,
+        [this](const StereoBuffer& block, const StereoBuffer* side) { return process(block, side); });
 }
 
 std::optional<double> ModuleHost::paramValue(clap_id id) const {

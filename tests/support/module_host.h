@@ -18,6 +18,7 @@
 #include "support/clap_test_host.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,7 +36,16 @@ struct StereoBuffer {
     static StereoBuffer silence(size_t frames) { return constant(frames, 0.0f); }
     size_t frames() const { return left.size(); }
     StereoBuffer slice(size_t start, size_t count) const;
+    // Adds `more` at the end.
+    void append(const StereoBuffer& more);
 };
+
+// One host block: the output for the block's input and its sidechain, or null where the run has none.
+using BlockProcessor = std::function<StereoBuffer(const StereoBuffer& input, const StereoBuffer* sidechain)>;
+// The input in blocks of `blockSize` frames (the last one may be shorter), the sidechain cut alike, the
+// outputs joined.
+StereoBuffer runInBlocks(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain,
+                         const BlockProcessor& process);
 
 // What the host tells of its transport in each block. While `playing`, the song position of each block
 // follows from `locate` and the frames processed since, and the bar start is that of the bar the block starts
@@ -46,6 +56,26 @@ struct HostTransport {
     double tempo = 120.0;
     uint16_t numerator = 4;
     uint16_t denominator = 4;
+
+    // The start of the bar that `beats` falls in, bars counted from beat 0 in the time signature.
+    double barStart(double beats) const;
+};
+
+// Where a test host's song is: placed by locate, then moving on with the frames played.
+class SongClock final {
+public:
+    void locate(double beats) {
+        origin = beats;
+        played = 0;
+    }
+    double beats(double tempo, double rate) const {
+        return origin + static_cast<double>(played) * tempo / (60.0 * rate);
+    }
+    void advance(uint64_t frames) { played += frames; }
+
+private:
+    double origin = 0.0;
+    uint64_t played = 0;
 };
 
 // The built module opened as a host opens it: dlopen and clap_entry. Calling init is left to the owner, so
@@ -153,8 +183,7 @@ private:
     bool active = false;
     bool processing = false;
     double rate = 48000.0;
-    double origin = 0.0;      // song position at the last locate
-    uint64_t sinceOrigin = 0; // frames played since then
+    SongClock song;
     uint64_t steadyTime = 0;
     uint64_t blocks = 0;
     clap_process_status status = CLAP_PROCESS_ERROR;

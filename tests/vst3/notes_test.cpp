@@ -104,15 +104,10 @@ protected:
                 std::reverse(here.begin(), here.end());
             for (const Note& n : here)
                 vst3.queueNote(n.key, offset(n.frame), n.on);
-            append(fromVst3, vst3.process(in.slice(start, count)));
+            fromVst3.append(vst3.process(in.slice(start, count)));
             ASSERT_EQ(vst3.lastResult, kResultOk);
-            append(fromClap, clap.process(in.slice(start, count)));
+            fromClap.append(clap.process(in.slice(start, count)));
         }
-    }
-
-    static void append(StereoBuffer& to, const StereoBuffer& block) {
-        to.left.insert(to.left.end(), block.left.begin(), block.left.end());
-        to.right.insert(to.right.end(), block.right.begin(), block.right.end());
     }
 
     Vst3Host vst3{ZEL_VST3_MODULE_PATH};

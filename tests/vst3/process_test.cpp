@@ -89,10 +89,8 @@ void expectSameOutput(double rate, uint32_t blockSize, bool inPlace, size_t fram
         const StereoBuffer a = vst3.process(input.slice(start, n), &sideBlock);
         ASSERT_EQ(vst3.lastResult, kResultOk);
         const StereoBuffer b = clap.process(input.slice(start, n), &sideBlock);
-        fromVst3.left.insert(fromVst3.left.end(), a.left.begin(), a.left.end());
-        fromVst3.right.insert(fromVst3.right.end(), a.right.begin(), a.right.end());
-        fromClap.left.insert(fromClap.left.end(), b.left.begin(), b.left.end());
-        fromClap.right.insert(fromClap.right.end(), b.right.begin(), b.right.end());
+        fromVst3.append(a);
+        fromClap.append(b);
     }
     ASSERT_EQ(fromVst3.frames(), frames);
     size_t firstDifference = frames;

@@ -146,6 +146,20 @@ protected:
         ASSERT_EQ(view->attached(parentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     }
 
+    // A left click at a point of the editor, with the frames between the steps that the editor needs to see
+    // each one on its own.
+    void clickAt(int x, int y) {
+        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+        XSync(display, False);
+        frame.tick(2);
+        XTestFakeButtonEvent(display, 1, True, CurrentTime);
+        XSync(display, False);
+        frame.tick(2);
+        XTestFakeButtonEvent(display, 1, False, CurrentTime);
+        XSync(display, False);
+        frame.tick(3);
+    }
+
     size_t childWindows() {
         Window root = 0, up = 0;
         Window* children = nullptr;
@@ -331,15 +345,7 @@ TEST_F(ViewTest, ParameterMenuCarriesTheHostsEntries) {
     EXPECT_EQ(host.handler.menusAlive, 1);
 
     // The menu opens under the pointer: "Reset to 100 %", then the host's "Automate Depth" and "Learn MIDI".
-    XTestFakeMotionEvent(display, -1, 143, 556, CurrentTime);
-    XSync(display, False);
-    frame.tick(2);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    frame.tick(2);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
-    frame.tick(3);
+    clickAt(143, 556);
     EXPECT_EQ(host.handler.executedTags, std::vector<int32>{1}) << "Automate Depth";
     EXPECT_EQ(host.handler.menusAlive, 0) << "the host's menu is released with the editor's";
     EXPECT_EQ(view->removed(), kResultOk);
@@ -351,15 +357,7 @@ TEST_F(ViewTest, EditorResizesThroughTheHostsFrame) {
     openEditor();
     frame.tick(3);
     // The header's zoom key, "100 %", steps to the next zoom on a click.
-    XTestFakeMotionEvent(display, -1, 1076, 22, CurrentTime);
-    XSync(display, False);
-    frame.tick(2);
-    XTestFakeButtonEvent(display, 1, True, CurrentTime);
-    XSync(display, False);
-    frame.tick(2);
-    XTestFakeButtonEvent(display, 1, False, CurrentTime);
-    XSync(display, False);
-    frame.tick(3);
+    clickAt(1076, 22);
     ASSERT_EQ(frame.resizes.size(), 1u);
     const auto [width, height] = frame.resizes[0];
     EXPECT_GT(width, 1120);

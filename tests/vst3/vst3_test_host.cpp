@@ -394,12 +394,11 @@ void Vst3Host::deactivate() {
 }
 
 void Vst3Host::locate(double beats) {
-    origin = beats;
-    sinceOrigin = 0;
+    song.locate(beats);
 }
 
 double Vst3Host::songBeats() const {
-    return origin + static_cast<double>(sinceOrigin) * transport.tempo / (60.0 * rate);
+    return song.beats(transport.tempo, rate);
 }
 
 void Vst3Host::queueParam(ParamID id, double normalised, int32 frame) {
@@ -454,9 +453,8 @@ StereoBuffer Vst3Host::process(const StereoBuffer& input, const StereoBuffer* si
                     (transport.playing ? uint32{ProcessContext::kPlaying} : 0u);
     context.sampleRate = rate;
     const double beats = songBeats();
-    const double barBeats = transport.numerator * 4.0 / transport.denominator;
     context.projectTimeMusic = onBeatGrid(beats);
-    context.barPositionMusic = onBeatGrid(std::floor(beats / barBeats) * barBeats);
+    context.barPositionMusic = onBeatGrid(transport.barStart(beats));
     context.tempo = transport.tempo;
     context.timeSigNumerator = transport.numerator;
     context.timeSigDenominator = transport.denominator;
@@ -483,20 +481,14 @@ StereoBuffer Vst3Host::process(const StereoBuffer& input, const StereoBuffer* si
     pending.queues.clear();
     pendingEvents.events.clear();
     if (transport.playing)
-        sinceOrigin += static_cast<uint64_t>(frames);
+        song.advance(static_cast<uint64_t>(frames));
     return output;
 }
 
 StereoBuffer Vst3Host::run(const StereoBuffer& input, uint32_t blockSize, const StereoBuffer* sidechain) {
-    StereoBuffer output{std::vector<float>(), std::vector<float>()};
-    for (size_t start = 0; start < input.frames(); start += blockSize) {
-        const size_t n = std::min<size_t>(blockSize, input.frames() - start);
-        const StereoBuffer side = sidechain != nullptr ? sidechain->slice(start, n) : StereoBuffer{};
-        const StereoBuffer block = process(input.slice(start, n), sidechain != nullptr ? &side : nullptr);
-        output.left.insert(output.left.end(), block.left.begin(), block.left.end());
-        output.right.insert(output.right.end(), block.right.begin(), block.right.end());
-    }
-    return output;
+    return runInBlocks(
+        input, blockSize, sidechain,
+        [this](const StereoBuffer& block, const StereoBuffer* side) { return process(block, side); });
 }
 
 std::optional<std::string> Vst3Host::saveState(size_t bytesPerWrite) {

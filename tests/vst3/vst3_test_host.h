@@ -285,8 +285,7 @@ private:
     Vst3Module loadedModule;
     double rate = 48000.0;
     bool active = false;
-    double origin = 0.0;
-    uint64_t sinceOrigin = 0;
+    SongClock song;
     ParameterChanges pending;
     EventList pendingEvents;
     std::string lastError;
