@@ -14,25 +14,16 @@ float unitRange(float x) {
     return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
 }
 
-NoteEvent noteOn(const Event& event, uint32_t frames) {
+// Note-ons and note-offs carry the same fields, each in its own member of the event.
+template <class NoteData>
+NoteEvent noteOf(const Event& event, const NoteData& data, bool on, uint32_t frames) {
     NoteEvent note;
     note.time = noteFrame(event.sampleOffset, frames);
-    note.on = true;
-    note.key = event.noteOn.pitch;
-    note.channel = event.noteOn.channel;
-    note.velocity = unitRange(event.noteOn.velocity);
-    note.noteId = event.noteOn.noteId;
-    return note;
-}
-
-NoteEvent noteOff(const Event& event, uint32_t frames) {
-    NoteEvent note;
-    note.time = noteFrame(event.sampleOffset, frames);
-    note.on = false;
-    note.key = event.noteOff.pitch;
-    note.channel = event.noteOff.channel;
-    note.velocity = unitRange(event.noteOff.velocity);
-    note.noteId = event.noteOff.noteId;
+    note.on = on;
+    note.key = data.pitch;
+    note.channel = data.channel;
+    note.velocity = unitRange(data.velocity);
+    note.noteId = data.noteId;
     return note;
 }
 
@@ -47,9 +38,9 @@ void takeNotes(IEventList* events, int32_t bus, uint32_t frames, Plugin& core) {
         if (events->getEvent(i, event) != kResultOk || event.busIndex != bus)
             continue;
         if (event.type == Event::kNoteOnEvent)
-            core.addNote(noteOn(event, frames));
+            core.addNote(noteOf(event, event.noteOn, true, frames));
         else if (event.type == Event::kNoteOffEvent)
-            core.addNote(noteOff(event, frames));
+            core.addNote(noteOf(event, event.noteOff, false, frames));
     }
 }
 

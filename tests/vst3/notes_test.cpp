@@ -192,19 +192,15 @@ TEST_F(BothFaces, NotesOffTheNoteBusAreNotRead) {
     vst3.process(StereoBuffer::constant(64, kIn));
     EXPECT_DOUBLE_EQ(vst3.controller->getParamNormalized(orv::kPattern), first);
 
-    vst3.deactivate();
-    ASSERT_EQ(vst3.component->activateBus(kEvent, kInput, 0, false), kResultOk);
-    ASSERT_TRUE(vst3.activate(48000.0, 4096));
-    vst3.queueNote(26, 5);
-    vst3.process(StereoBuffer::constant(64, kIn));
-    EXPECT_DOUBLE_EQ(vst3.controller->getParamNormalized(orv::kPattern), first);
-
-    vst3.deactivate();
-    ASSERT_EQ(vst3.component->activateBus(kEvent, kInput, 0, true), kResultOk);
-    ASSERT_TRUE(vst3.activate(48000.0, 4096));
-    vst3.queueNote(26, 5);
-    vst3.process(StereoBuffer::constant(64, kIn));
-    EXPECT_NE(vst3.controller->getParamNormalized(orv::kPattern), first);
+    // Switched off, then on again: only then does D1 choose pattern 3.
+    for (const bool busActive : {false, true}) {
+        vst3.deactivate();
+        ASSERT_EQ(vst3.component->activateBus(kEvent, kInput, 0, busActive), kResultOk);
+        ASSERT_TRUE(vst3.activate(48000.0, 4096));
+        vst3.queueNote(26, 5);
+        vst3.process(StereoBuffer::constant(64, kIn));
+        EXPECT_EQ(vst3.controller->getParamNormalized(orv::kPattern) != first, busActive);
+    }
 }
 
 // A host that sends more notes than one call holds: the call keeps the first ones in the host's order, the
