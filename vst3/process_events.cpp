@@ -1,7 +1,6 @@
 #include "vst3/process_events.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace zel::vst3 {
 
