@@ -4,63 +4,43 @@
 // mid-block, notes that restart the round and choose patterns, as CLAP notes and as MIDI.
 #include "support/allocation_counter.h"
 #include "support/clap_test_host.h"
+#include "support/host_buffers.h"
 
 #include <cmath>
 #include <cstddef>
 
 namespace zel::test {
 
-// The process record points into the object, which therefore neither copies nor moves.
 struct BusyClapBlock final {
     static constexpr uint32_t kFrames = 2048;
 
-    Bus input{2, kFrames, 0.0f};
-    Bus sidechain{2, kFrames, 0.0f};
-    Bus output{2, kFrames, 0.0f};
-    clap_audio_buffer inputs[2]{};
-    InputEvents events;
-    OutputEvents out;
-    clap_event_transport transport = makeTransport(
-        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING, 124.0, 0.0,
-        0.0);
-    clap_process process{};
+    HostBuffers buffers{kFrames};
 
     BusyClapBlock() {
-        for (auto* bus : {&input, &sidechain})
+        for (auto* bus : {&buffers.input, &buffers.sidechain})
             for (auto& channel : bus->channels)
                 for (size_t i = 0; i < channel.size(); ++i)
                     channel[i] = (i % 480 < 20) ? 0.9f : 0.01f * std::sin(0.05f * static_cast<float>(i));
-        inputs[0] = input.buffer;
-        inputs[1] = sidechain.buffer;
-        addEvents();
+        buffers.transport.tempo = 124.0;
+        addEvents(buffers.events);
         // Room for everything the plug-in reports, so that recording it allocates nothing while counting.
-        out.events.reserve(4096);
-        process.frames_count = kFrames;
-        process.transport = &transport;
-        process.audio_inputs = inputs;
-        process.audio_inputs_count = 2;
-        process.audio_outputs = &output.buffer;
-        process.audio_outputs_count = 1;
-        process.in_events = events.get();
-        process.out_events = out.get();
+        buffers.out.events.reserve(4096);
     }
-    BusyClapBlock(const BusyClapBlock&) = delete;
-    BusyClapBlock& operator=(const BusyClapBlock&) = delete;
 
     // The allocations of 50 such blocks, a flush of the same events, a reset and one more block. The plug-in
     // must be active and processing.
     long countAllocations(const clap_plugin* p, const clap_plugin_params* params) {
         const CountedAllocations counting;
         for (int block = 0; block < 50; ++block)
-            p->process(p, &process);
-        params->flush(p, events.get(), out.get());
+            p->process(p, &buffers.process);
+        params->flush(p, buffers.events.get(), buffers.out.get());
         p->reset(p);
-        p->process(p, &process);
+        p->process(p, &buffers.process);
         return counting.count();
     }
 
 private:
-    void addEvents() {
+    static void addEvents(InputEvents& events) {
         events.paramValue(0, 3, 5.0);
         events.paramValue(100, 8, 1.0);
         events.paramValue(400, 2, 80.0);
