@@ -22,6 +22,7 @@ PFNGLBINDFRAMEBUFFERPROC driverBindFramebuffer = nullptr;
 PFNGLBINDRENDERBUFFERPROC driverBindRenderbuffer = nullptr;
 PFNGLBINDVERTEXARRAYPROC driverBindVertexArray = nullptr;
 PFNGLBLENDFUNCSEPARATEPROC driverBlendFuncSeparate = nullptr;
+PFNGLBLITFRAMEBUFFERPROC driverBlitFramebuffer = nullptr;
 PFNGLBUFFERDATAPROC driverBufferData = nullptr;
 PFNGLCHECKFRAMEBUFFERSTATUSPROC driverCheckFramebufferStatus = nullptr;
 PFNGLCOMPILESHADERPROC driverCompileShader = nullptr;
@@ -63,7 +64,7 @@ struct Entry {
     void** slot;
 };
 
-const std::array<Entry, 44> kFunctions{{
+const std::array<Entry, 45> kFunctions{{
     {"glActiveTexture", reinterpret_cast<void**>(&driverActiveTexture)},
     {"glAttachShader", reinterpret_cast<void**>(&driverAttachShader)},
     {"glBindAttribLocation", reinterpret_cast<void**>(&driverBindAttribLocation)},
@@ -73,6 +74,7 @@ const std::array<Entry, 44> kFunctions{{
     {"glBindRenderbuffer", reinterpret_cast<void**>(&driverBindRenderbuffer)},
     {"glBindVertexArray", reinterpret_cast<void**>(&driverBindVertexArray)},
     {"glBlendFuncSeparate", reinterpret_cast<void**>(&driverBlendFuncSeparate)},
+    {"glBlitFramebuffer", reinterpret_cast<void**>(&driverBlitFramebuffer)},
     {"glBufferData", reinterpret_cast<void**>(&driverBufferData)},
     {"glCheckFramebufferStatus", reinterpret_cast<void**>(&driverCheckFramebufferStatus)},
     {"glCompileShader", reinterpret_cast<void**>(&driverCompileShader)},
@@ -155,6 +157,10 @@ void APIENTRY glBindVertexArray(GLuint array) {
 void APIENTRY glBlendFuncSeparate(GLenum sfactorRGB, GLenum dfactorRGB, GLenum sfactorAlpha,
                                   GLenum dfactorAlpha) {
     driverBlendFuncSeparate(sfactorRGB, dfactorRGB, sfactorAlpha, dfactorAlpha);
+}
+void APIENTRY glBlitFramebuffer(GLint srcX0, GLint srcY0, GLint srcX1, GLint srcY1, GLint dstX0, GLint dstY0,
+                                GLint dstX1, GLint dstY1, GLbitfield mask, GLenum filter) {
+    driverBlitFramebuffer(srcX0, srcY0, srcX1, srcY1, dstX0, dstY0, dstX1, dstY1, mask, filter);
 }
 void APIENTRY glBufferData(GLenum target, GLsizeiptr size, const void* data, GLenum usage) {
     driverBufferData(target, size, data, usage);

@@ -388,14 +388,14 @@ TEST_F(ViewTest, TerminateWhileOpenClosesTheEditor) {
 // still opens, though nothing drives it.
 TEST_F(ViewTest, RunLoopFromTheApplicationOrNone) {
     frame.offerRunLoop = false;
-    host.application.runLoop = &frame;
+    host.application.offer(Linux::IRunLoop_iid, static_cast<Linux::IRunLoop*>(&frame));
     openEditor();
     EXPECT_EQ(frame.timers.size(), 1u);
     frame.tick(2);
     EXPECT_EQ(view->removed(), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
 
-    host.application.runLoop = nullptr;
+    host.application.offer(nullptr, nullptr);
     ASSERT_EQ(view->attached(parentHandle(), kPlatformTypeX11EmbedWindowID), kResultOk);
     EXPECT_TRUE(frame.timers.empty());
     EXPECT_EQ(childWindows(), 1u);

@@ -174,8 +174,9 @@ HostContextMenu::HostContextMenu(std::vector<int32>& executedTags, int& menusAli
     : executed(executedTags), alive(menusAlive) {
     const auto entry = [](const char16_t* name, int32 tag, int32 flags) {
         Item item{};
-        std::u16string_view text(name);
-        text.copy(item.name, std::min<size_t>(text.size(), 127));
+        const std::u16string_view text(name);
+        // The SDK's unit is char16_t on Linux and wchar_t on Windows: copied unit by unit.
+        std::copy_n(text.begin(), std::min<size_t>(text.size(), 127), item.name);
         item.tag = tag;
         item.flags = flags;
         return item;
@@ -256,8 +257,8 @@ tresult PLUGIN_API HostApplication::createInstance(TUID, TUID, void** object) {
 }
 
 tresult PLUGIN_API HostApplication::queryInterface(const TUID iid, void** object) {
-    if (object != nullptr && runLoop != nullptr && FUnknownPrivate::iidEqual(iid, Linux::IRunLoop_iid)) {
-        *object = runLoop;
+    if (object != nullptr && offered != nullptr && FUnknownPrivate::iidEqual(iid, offeredIid)) {
+        *object = offered;
         return kResultOk;
     }
     return answer(this, iid, object, {&FUnknown_iid, &IHostApplication_iid});

@@ -176,8 +176,14 @@ public:
 
 class HostApplication final : public Steinberg::Vst::IHostApplication {
 public:
-    // A run loop the application object answers for, as a few hosts offer it there; none by default.
-    Steinberg::Linux::IRunLoop* runLoop = nullptr;
+    // One more interface the application object answers for, as a few Linux hosts offer their run loop
+    // there; none by default. `iid` names it, `object` is what a query for it gets.
+    void offer(const void* iid, void* object) {
+        offeredIid = iid;
+        offered = object;
+    }
+    const void* offeredIid = nullptr;
+    void* offered = nullptr;
 
     Steinberg::tresult PLUGIN_API getName(Steinberg::Vst::String128 name) override;
     Steinberg::tresult PLUGIN_API createInstance(Steinberg::TUID, Steinberg::TUID, void** object) override;
