@@ -4,30 +4,12 @@
 #include "clap/descriptor.h"
 #include "clap/preset_discovery_factory.h"
 #include "effect/descriptor.h"
-#include "effect/tovrin.h"
-
-#if defined(ZEL_HAS_EDITOR)
-#include "effect/widgets/tovrin_view.h"
-#include "window/create_window.h"
-#endif
+#include "effect/factory_presets.h"
+#include "effect/module/make_tovrin.h"
 
 #include <cstring>
-#include <memory>
 
 namespace {
-
-void installEditor() {
-#if defined(ZEL_HAS_EDITOR)
-    zel::Plugin::setEditorFactory(&zel::ui::createWindow);
-    orv::Tovrin::setLayout(&orv::buildTovrinView);
-#endif
-}
-
-// Hosts may create instances from several threads at once: the editor is installed by the first.
-void installEditorOnce() {
-    static const bool installed = (installEditor(), true);
-    (void)installed;
-}
 
 const clap_plugin_descriptor* tovrinDescriptor() {
     static const zel::ClapDescriptor descriptor(orv::kTovrinIdentity);
@@ -48,10 +30,7 @@ const clap_plugin* factoryCreate(const clap_plugin_factory*, const clap_host* ho
         return nullptr;
     // Running out of memory here becomes a failed creation, which the host reports, not a terminated host.
     return zel::orFailure<const clap_plugin*>(nullptr, [host] {
-        installEditorOnce();
-        auto product = std::make_unique<orv::Tovrin>(orv::kTovrinIdentity);
-        orv::installProductSettings(*product);
-        auto* face = new zel::ClapPlugin(host, tovrinDescriptor(), std::move(product));
+        auto* face = new zel::ClapPlugin(host, tovrinDescriptor(), orv::makeTovrin());
         return face->clapPlugin();
     });
 }

@@ -184,16 +184,7 @@ void ClapPlugin::reportEdits(const clap_output_events* out) {
     OutgoingEdit edit;
     while (edits.pop(edit)) {
         if (edit.kind == OutgoingEdit::Value) {
-            clap_event_param_value event{};
-            event.header = {sizeof event, 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-            event.param_id = edit.id;
-            event.cookie = nullptr;
-            event.note_id = -1;
-            event.port_index = -1;
-            event.channel = -1;
-            event.key = -1;
-            event.value = edit.value;
-            out->try_push(out, &event.header);
+            pushParamValue(out, 0, edit.id, edit.value);
         } else {
             const uint16_t type = edit.kind == OutgoingEdit::GestureBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN
                                                                           : CLAP_EVENT_PARAM_GESTURE_END;

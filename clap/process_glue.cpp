@@ -1,5 +1,6 @@
 // The host's process call cut into sub-blocks for the product. Runs on the audio thread: no allocation,
 // no locks, no waiting.
+#include "clap/clap_helpers.h"
 #include "clap/clap_plugin.h"
 #include "plugin/float_mode.h"
 
@@ -99,20 +100,8 @@ void readTransport(const clap_event_transport* record, Transport& transport) {
 
 // The product's own parameter changes of the call, as value events at their frames.
 void reportChanges(std::span<const Plugin::ParamChange> changes, const clap_output_events* out) {
-    if (out == nullptr || out->try_push == nullptr)
-        return;
-    for (const Plugin::ParamChange& change : changes) {
-        clap_event_param_value event{};
-        event.header = {sizeof event, change.time, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-        event.param_id = change.id;
-        event.cookie = nullptr;
-        event.note_id = -1;
-        event.port_index = -1;
-        event.channel = -1;
-        event.key = -1;
-        event.value = change.value;
-        out->try_push(out, &event.header);
-    }
+    for (const Plugin::ParamChange& change : changes)
+        pushParamValue(out, change.time, change.id, change.value);
 }
 
 } // namespace

@@ -57,14 +57,24 @@ if(ZEL_EDITOR)
   target_link_libraries(zel_editor INTERFACE zel_window zel_widgets zel_ui)
 endif()
 
-# The module: one small entry file over the libraries; it installs the editor window and the layout.
+# The modules: each format's small entry file over the libraries, and the one file that makes the product and
+# installs the editor window and the layout (compiled into the module, as the core must not reach the editor).
 # The Windows module, with every face in one DLL, is made by cmake/module_windows.cmake.
+set(ZEL_MODULE_PRODUCT_SOURCE ${CMAKE_SOURCE_DIR}/effect/module/make_tovrin.cpp)
+
+# zel_linux_module(name SUFFIX .ext DIRECTORY dir SOURCES entry files... LINKS face libraries...)
+function(zel_linux_module name)
+  cmake_parse_arguments(M "" "SUFFIX;DIRECTORY" "SOURCES;LINKS" ${ARGN})
+  add_library(${name} MODULE ${M_SOURCES} ${ZEL_MODULE_PRODUCT_SOURCE})
+  set_target_properties(${name} PROPERTIES PREFIX "" SUFFIX ${M_SUFFIX} OUTPUT_NAME vemko-tovrin
+    LIBRARY_OUTPUT_DIRECTORY ${M_DIRECTORY})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${M_LINKS} zel_editor zel_core zel_warnings)
+  target_compile_definitions(${name} PRIVATE ZEL_HAS_EDITOR=1)
+  target_link_options(${name} PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+endfunction()
+
 if(ZEL_EDITOR AND NOT WIN32)
-  add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp)
-  set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
-    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
-  target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(tovrin_clap PRIVATE zel_clap_face zel_editor zel_core zel_warnings)
-  target_compile_definitions(tovrin_clap PRIVATE ZEL_HAS_EDITOR=1)
-  target_link_options(tovrin_clap PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  zel_linux_module(tovrin_clap SUFFIX .clap DIRECTORY ${CMAKE_BINARY_DIR}
+    SOURCES ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp LINKS zel_clap_face)
 endif()

@@ -6,7 +6,7 @@ set(ZEL_MODULE_EXPORTS ${CMAKE_SOURCE_DIR}/cmake/windows/vemko-tovrin.def)
 set(ZEL_MODULE_EXPORT_NAMES clap_entry GetPluginFactory InitDll ExitDll)
 
 add_library(tovrin_clap MODULE ${CMAKE_SOURCE_DIR}/clap/clap_entry.cpp ${CMAKE_SOURCE_DIR}/vst3/vst3_entry.cpp
-  ${CMAKE_SOURCE_DIR}/vst3/module_entry_windows.cpp ${ZEL_MODULE_EXPORTS})
+  ${CMAKE_SOURCE_DIR}/vst3/module_entry_windows.cpp ${ZEL_MODULE_PRODUCT_SOURCE} ${ZEL_MODULE_EXPORTS})
 set_target_properties(tovrin_clap PROPERTIES PREFIX "" SUFFIX ".clap" OUTPUT_NAME vemko-tovrin
   LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR} RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 target_include_directories(tovrin_clap PRIVATE ${CMAKE_SOURCE_DIR})

@@ -3,6 +3,10 @@ include(GoogleTest)
 # The ThreadSanitizer run builds only the concurrency tests.
 add_custom_target(zel_tsan_tests)
 
+# Options for the test programs' own sources, never for the code they test. The sanitizer runs of scripts/test
+# use -O0: optimising the many test cases costs more compile time than their run would ever save.
+set(ZEL_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options for the test programs only")
+
 # zel_test(name SOURCES a.cpp b.cpp LIBS lib...): one GoogleTest binary whose cases ctest runs one by one.
 function(zel_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -18,6 +22,7 @@ function(zel_test name)
   endforeach()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main zel_warnings)
+  target_compile_options(${name} PRIVATE ${ZEL_TEST_COMPILE_OPTIONS})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZEL_MODULE_PATH="$<$<TARGET_EXISTS:tovrin_clap>:$<TARGET_FILE:tovrin_clap>>"

@@ -21,11 +21,7 @@ target_link_libraries(zel_vst3_face PUBLIC zel_core zel_vst3_sdk PRIVATE zel_war
 if(ZEL_EDITOR AND NOT WIN32)
   set(ZEL_VST3_BUNDLE ${CMAKE_BINARY_DIR}/vemko-tovrin.vst3)
   set(ZEL_VST3_ARCH_DIR ${ZEL_VST3_BUNDLE}/Contents/${CMAKE_SYSTEM_PROCESSOR}-linux)
-  add_library(tovrin_vst3 MODULE ${CMAKE_SOURCE_DIR}/vst3/vst3_entry.cpp ${CMAKE_SOURCE_DIR}/vst3/module_entry_linux.cpp)
-  set_target_properties(tovrin_vst3 PROPERTIES PREFIX "" SUFFIX ".so" OUTPUT_NAME vemko-tovrin
-    LIBRARY_OUTPUT_DIRECTORY ${ZEL_VST3_ARCH_DIR})
-  target_include_directories(tovrin_vst3 PRIVATE ${CMAKE_SOURCE_DIR})
-  target_link_libraries(tovrin_vst3 PRIVATE zel_vst3_face zel_editor zel_core zel_warnings)
-  target_compile_definitions(tovrin_vst3 PRIVATE ZEL_HAS_EDITOR=1)
-  target_link_options(tovrin_vst3 PRIVATE -Wl,--no-undefined -Wl,--exclude-libs,ALL)
+  zel_linux_module(tovrin_vst3 SUFFIX .so DIRECTORY ${ZEL_VST3_ARCH_DIR}
+    SOURCES ${CMAKE_SOURCE_DIR}/vst3/vst3_entry.cpp ${CMAKE_SOURCE_DIR}/vst3/module_entry_linux.cpp
+    LINKS zel_vst3_face)
 endif()

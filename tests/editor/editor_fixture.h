@@ -2,6 +2,7 @@
 // What the editor tests share: colours and positions of the layout, the screenshot variables and a fixture
 // that opens the module's editor on the test's X server.
 #include "editor/editor_host.h"
+#include "support/layout_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +15,6 @@
 #include <vector>
 
 namespace zel::test {
-
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kBackground{18, 17, 16};
-constexpr Rgb kSection{27, 25, 23};
-constexpr Rgb kLine{47, 43, 40};
-constexpr Rgb kAccent{0xd4, 0xbd, 0xff};
 
 inline int device(double logical, double zoom) {
     return static_cast<int>(std::lround(logical * zoom));

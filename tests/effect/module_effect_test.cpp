@@ -1,12 +1,10 @@
 // The effect through the built module, driven like a host: parameter events, transport, sidechain bus, state.
 #include "effect/tovrin_params.h"
-#include "support/module_host.h"
-#include "support/temp_folder.h"
+#include "support/module_effect_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <memory>
 #include <string>
 
 namespace zel::test {
@@ -35,34 +33,7 @@ long firstChange(const StereoBuffer& in, const StereoBuffer& out, size_t from = 
     return -1;
 }
 
-class EffectModuleTest : public testing::Test {
-protected:
-    void SetUp() override {
-        host = std::make_unique<ModuleHost>(ZEL_MODULE_PATH);
-        ASSERT_TRUE(host->create()) << host->error();
-        ASSERT_TRUE(host->activate(48000.0)) << host->error();
-    }
-
-    // Sets shapes through the state, leaving every parameter as it is.
-    void loadShapes(std::initializer_list<std::pair<int, std::string>> shapes) {
-        std::string text = "zel-state 1\n";
-        for (const auto& [pattern, shape] : shapes)
-            text += "text.shape" + std::to_string(pattern) + "=" + shape + "\n";
-        ASSERT_TRUE(host->loadState(text));
-    }
-    // Parameters set through events at frame 0 of a short block, then the engine reset to take them whole.
-    void setParams(std::initializer_list<std::pair<clap_id, double>> values) {
-        for (const auto& [id, value] : values)
-            host->queueParam(id, value);
-        host->process(StereoBuffer::silence(1));
-        host->plugin()->reset(host->plugin());
-    }
-
-    // The module's presets stay inside the test's own folder.
-    TempFolder folder;
-    ScopedEnv presetsEnv{"ZEL_PRESETS", folder.path().string()};
-    std::unique_ptr<ModuleHost> host;
-};
+class EffectModuleTest : public ModuleEffectFixture {};
 
 TEST_F(EffectModuleTest, FreshInstanceWithTheHostStoppedPassesTheInputThrough) {
     StereoBuffer in = StereoBuffer::constant(4096, 0.0f);

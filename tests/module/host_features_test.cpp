@@ -3,6 +3,7 @@
 #include "clap/presets_extension.h"
 #include "effect/tovrin_params.h"
 #include "module/module_fixture.h"
+#include "support/module_effect_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -37,27 +38,8 @@ constexpr const char* kDuckThenOpen = "steps;0,1,0 1,1,0;0 1";
 
 // The effect through the module, with helpers to set shapes and parameters and to play notes at absolute
 // frames.
-class HostedEffect : public testing::Test {
+class HostedEffect : public ModuleEffectFixture {
 protected:
-    void SetUp() override {
-        host = std::make_unique<ModuleHost>(ZEL_MODULE_PATH);
-        ASSERT_TRUE(host->create()) << host->error();
-        ASSERT_TRUE(host->activate(48000.0)) << host->error();
-    }
-
-    void loadShapes(std::initializer_list<std::pair<int, std::string>> shapes) {
-        std::string text = "zel-state 1\n";
-        for (const auto& [pattern, shape] : shapes)
-            text += "text.shape" + std::to_string(pattern) + "=" + shape + "\n";
-        ASSERT_TRUE(host->loadState(text));
-    }
-    void setParams(std::initializer_list<std::pair<clap_id, double>> values) {
-        for (const auto& [id, value] : values)
-            host->queueParam(id, value);
-        host->process(StereoBuffer::silence(1));
-        host->plugin()->reset(host->plugin());
-    }
-
     struct Timed {
         long frame;
         int16_t key;
@@ -84,10 +66,6 @@ protected:
         }
         return out;
     }
-
-    TempFolder folder;
-    ScopedEnv presetsEnv{"ZEL_PRESETS", folder.path().string()};
-    std::unique_ptr<ModuleHost> host;
 };
 
 // Frames where the output leaves the input after following it: with the duck-then-open shape these are the

@@ -1,4 +1,5 @@
 #include "module/module_fixture.h"
+#include "support/host_buffers.h"
 
 #include <array>
 #include <cmath>
@@ -222,36 +223,6 @@ TEST_F(ModuleTest, FlushStoresClampedAndRoundedValues) {
     EXPECT_EQ(v, 100.0);
     EXPECT_TRUE(out.events.empty());
 }
-
-struct HostBuffers {
-    Bus input;
-    Bus sidechain;
-    Bus output;
-    std::array<clap_audio_buffer, 2> inputs{};
-    InputEvents events;
-    OutputEvents out;
-    clap_event_transport transport = makeTransport(
-        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING, 128.0, 0.0,
-        0.0);
-    clap_process process{};
-
-    explicit HostBuffers(uint32_t frames, uint32_t channels = 2)
-        : input(channels, frames, 0.0f), sidechain(2, frames), output(channels, frames, 9.0f) {
-        for (auto& channel : input.channels)
-            for (size_t i = 0; i < channel.size(); ++i)
-                channel[i] = 0.5f * std::sin(0.01f * static_cast<float>(i));
-        inputs = {input.buffer, sidechain.buffer};
-        process.frames_count = frames;
-        process.steady_time = 0;
-        process.transport = &transport;
-        process.audio_inputs = inputs.data();
-        process.audio_inputs_count = 2;
-        process.audio_outputs = &output.buffer;
-        process.audio_outputs_count = 1;
-        process.in_events = events.get();
-        process.out_events = out.get();
-    }
-};
 
 TEST_F(ModuleTest, ProcessesLikeAHostSeesIt) {
     const clap_plugin* p = create();

@@ -26,13 +26,7 @@ protected:
     test::ScopedEnv redirect{"ZEL_PRESETS", temp.path().string()};
     fs::path root = presetFolder("Vemko", kPluginId);
 
-    std::vector<std::string> folderContents() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(root))
-            names.push_back(entry.path().filename().string());
-        std::ranges::sort(names);
-        return names;
-    }
+    std::vector<std::string> folderContents() const { return test::sortedNames(root); }
 };
 
 struct SanitizeCase {

@@ -32,13 +32,7 @@ protected:
     test::TempFolder temp;
     fs::path root = temp.path() / "com.vemko.tovrin";
 
-    std::vector<std::string> folderContents() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(root))
-            names.push_back(entry.path().filename().string());
-        std::ranges::sort(names);
-        return names;
-    }
+    std::vector<std::string> folderContents() const { return test::sortedNames(root); }
 };
 
 // Each row: how the folder is spoilt, the name saved, and the reason the user reads.

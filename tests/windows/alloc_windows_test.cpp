@@ -2,29 +2,19 @@
 // statically against the compiler's run-time, so its operator new and malloc are its own: replacing malloc in
 // this program would not see them. Instead the module's import table is patched, so that each call it makes
 // into the C run-time's or the system's heap functions passes a counter first.
-#include "support/clap_test_host.h"
+#include "support/busy_clap_block.h"
 #include "support/module_host.h"
-#include "vst3/vst3_test_host.h"
+#include "vst3/busy_vst3_blocks.h"
 #include "windows/windows_support.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cmath>
 #include <cstring>
 #include <string_view>
 #include <vector>
 
 namespace zel::test {
 namespace {
-
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-void noteAllocation() {
-    if (gCounting.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-}
 
 // The originals, filled in when the import table is patched.
 void* (*realMalloc)(size_t) = nullptr;
@@ -132,16 +122,6 @@ int patchImports(HMODULE module) {
     return patched;
 }
 
-class Counting final {
-public:
-    Counting() {
-        gAllocations.store(0);
-        gCounting.store(true);
-    }
-    ~Counting() { gCounting.store(false); }
-    long count() const { return gAllocations.load(); }
-};
-
 class WindowsAllocationTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -159,7 +139,7 @@ protected:
 TEST_F(WindowsAllocationTest, CounterSeesAllocationsInsideTheModule) {
     long seen = 0;
     {
-        const Counting counting;
+        const CountedAllocations counting;
         ModuleHost host(module);
         ASSERT_TRUE(host.create()) << host.error();
         seen = counting.count();
@@ -175,62 +155,14 @@ TEST_F(WindowsAllocationTest, ProcessAndFlushAllocateNothing) {
     ASSERT_TRUE(p->start_processing(p));
     const auto* params = host.extension<clap_plugin_params>(CLAP_EXT_PARAMS);
 
-    Bus input(2, 2048, 0.0f);
-    Bus sidechain(2, 2048, 0.0f);
-    Bus output(2, 2048, 0.0f);
-    for (auto* bus : {&input, &sidechain})
-        for (auto& channel : bus->channels)
-            for (size_t i = 0; i < channel.size(); ++i)
-                channel[i] = (i % 480 < 20) ? 0.9f : 0.01f * std::sin(0.05f * static_cast<float>(i));
-    clap_audio_buffer inputs[2] = {input.buffer, sidechain.buffer};
-    InputEvents events;
-    // A parameter change in every sub-block, among them the choices and the trigger modes.
-    events.paramValue(0, 3, 5.0);
-    events.paramValue(100, 8, 1.0);
-    events.paramValue(400, 2, 80.0);
-    events.paramValue(700, 6, 3.0);
-    events.paramValue(900, 7, 0.0);
-    events.paramValue(1200, 8, 2.0);
-    events.paramValue(1500, 4, 3.0);
-    events.paramValue(1800, 12, 1.0);
-    OutputEvents out;
-    out.events.reserve(4096);
-    clap_event_transport transport = makeTransport(
-        CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE | CLAP_TRANSPORT_IS_PLAYING, 124.0, 0.0,
-        0.0);
-    clap_process process{};
-    process.frames_count = 2048;
-    process.transport = &transport;
-    process.audio_inputs = inputs;
-    process.audio_inputs_count = 2;
-    process.audio_outputs = &output.buffer;
-    process.audio_outputs_count = 1;
-    process.in_events = events.get();
-    process.out_events = out.get();
-
-    long allocations = 0;
-    {
-        const Counting counting;
-        for (int block = 0; block < 50; ++block)
-            p->process(p, &process);
-        params->flush(p, events.get(), out.get());
-        p->reset(p);
-        p->process(p, &process);
-        allocations = counting.count();
-    }
+    BusyClapBlock busy;
+    const long allocations = busy.countAllocations(p, params);
     EXPECT_EQ(allocations, 0);
     p->stop_processing(p);
     p->deactivate(p);
 }
 
-void countAroundProcess(bool starting) {
-    if (starting)
-        gAllocations.store(0);
-    gCounting.store(starting);
-}
-
-// The same DLL through its VST3 face (the bundle's copy, loaded and patched on its own): automation at many
-// offsets, the transport moving, the sidechain fed, blocks of odd sizes, every process call counted.
+// The same DLL through its VST3 face (the bundle's copy, loaded and patched on its own).
 TEST(WindowsVst3Allocations, ProcessAllocatesNothing) {
     const WindowsTempFolder presets{L"zel-alloc-vst3-presets"};
     const WideEnv presetsEnv{L"ZEL_PRESETS", presets.path().wstring()};
@@ -239,21 +171,8 @@ TEST(WindowsVst3Allocations, ProcessAllocatesNothing) {
     HMODULE handle = GetModuleHandleW(wideText(ZEL_VST3_MODULE_PATH).c_str());
     ASSERT_NE(handle, nullptr);
     ASSERT_GE(patchImports(handle), 3);
-    ASSERT_TRUE(host.activate(48000.0, 1024));
-    host.transport.playing = true;
-    host.aroundProcess = &countAroundProcess;
-    const StereoBuffer input = StereoBuffer::constant(1024, 0.5f);
     long total = 0;
-    for (int block = 0; block < 200; ++block) {
-        const uint32_t frames = 1 + static_cast<uint32_t>(block * 37) % 1024;
-        for (int k = 0; k < 8; ++k)
-            host.queueParam(static_cast<Steinberg::Vst::ParamID>(k), (k + block) % 8 / 8.0,
-                            static_cast<Steinberg::int32>(k * frames / 8));
-        const StereoBuffer side = input.slice(0, frames);
-        host.process(input.slice(0, frames), &side);
-        ASSERT_EQ(host.lastResult, Steinberg::kResultOk);
-        total += gAllocations.load();
-    }
+    ASSERT_NO_FATAL_FAILURE(countBusyVst3Blocks(host, total));
     EXPECT_EQ(total, 0);
 }
 

@@ -2,6 +2,7 @@
 // the gui extension with the "win32" API and that window's HWND as parent, the host's timer calls driving the
 // frames. The editor's screenshot mode writes the 75th frame, read back here.
 #include "support/clap_test_host.h"
+#include "support/layout_colours.h"
 #include "support/module_host.h"
 #include "windows/windows_support.h"
 
@@ -26,14 +27,6 @@ constexpr clap_id kComplexity = 10;
 constexpr int kMostTicks = 2000;
 // Each turn of the message loop waits at most 50 ms for a message.
 constexpr int kMostLoopTurns = 600;
-
-struct Rgb {
-    int r, g, b;
-};
-constexpr Rgb kBackground{18, 17, 16};
-constexpr Rgb kSection{27, 25, 23};
-constexpr Rgb kLine{47, 43, 40};
-constexpr Rgb kAccent{0xd4, 0xbd, 0xff};
 
 struct Image {
     int width = 0;
