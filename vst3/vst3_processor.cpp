@@ -84,7 +84,8 @@ uint32 PLUGIN_API Vst3Plugin::getLatencySamples() noexcept {
 }
 
 uint32 PLUGIN_API Vst3Plugin::getTailSamples() noexcept {
-    return kNoTail;
+    // The product's own answer, as the CLAP face gives it: 0 is the format's "no tail".
+    return product->tailFrames();
 }
 
 uint32 PLUGIN_API Vst3Plugin::getProcessContextRequirements() noexcept {
