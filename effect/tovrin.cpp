@@ -66,13 +66,12 @@ void Tovrin::playSegment(const zel::ProcessBlock& block, uint32_t start, uint32_
         return;
     zel::ProcessBlock piece = block;
     for (size_t c = 0; c < 2; ++c) {
-        piece.input[c] = block.input[c] != nullptr ? block.input[c] + start : nullptr;
-        piece.output[c] = block.output[c] != nullptr ? block.output[c] + start : nullptr;
-        piece.sidechain[c] = block.sidechain[c] != nullptr ? block.sidechain[c] + start : nullptr;
+        piece.input[c] = zel::channelFrom(block.input[c], start);
+        piece.output[c] = zel::channelFrom(block.output[c], start);
+        piece.sidechain[c] = zel::channelFrom(block.sidechain[c], start);
     }
     piece.frames = end - start;
-    if (block.transport.playing)
-        piece.transport.songBeats += static_cast<double>(start) * block.transport.tempo / (60.0 * sampleRate);
+    piece.transport = zel::transportAfter(block.transport, static_cast<double>(start), sampleRate);
     piece.notes = nullptr;
     piece.noteCount = 0;
     piece.status = nullptr;

@@ -53,6 +53,20 @@ struct HostAudio {
     const float* sidechain[2] = {nullptr, nullptr};
 };
 
+// A channel `start` frames on; an absent channel stays absent.
+template <class Sample>
+Sample* channelFrom(Sample* channel, uint32_t start) {
+    return channel != nullptr ? channel + start : nullptr;
+}
+
+// The transport `frames` after the one given: only a playing song moves.
+inline Transport transportAfter(const Transport& transport, double frames, double sampleRate) {
+    Transport moved = transport;
+    if (transport.playing)
+        moved.songBeats += frames * transport.tempo / (60.0 * sampleRate);
+    return moved;
+}
+
 // What the product's process sees of one sub-block; every pointer is already at the sub-block's first frame,
 // and null where the host gave no buffer.
 struct ProcessBlock {

@@ -6,15 +6,6 @@
 
 namespace zel {
 
-namespace {
-
-template <class Sample>
-Sample* offset(Sample* channel, uint32_t start) {
-    return channel != nullptr ? channel + start : nullptr;
-}
-
-} // namespace
-
 void Plugin::clearNotes() {
     noteCount = 0;
     noteRead = 0;
@@ -50,15 +41,13 @@ OutputStatus Plugin::runSubBlock(const HostAudio& audio, const Transport& transp
                                  uint32_t start, uint32_t end) {
     ProcessBlock block;
     for (int c = 0; c < 2; ++c) {
-        block.input[c] = offset(audio.input[c], start);
-        block.output[c] = offset(audio.output[c], start);
-        block.sidechain[c] = offset(audio.sidechain[c], start);
+        block.input[c] = channelFrom(audio.input[c], start);
+        block.output[c] = channelFrom(audio.output[c], start);
+        block.sidechain[c] = channelFrom(audio.sidechain[c], start);
     }
     block.frames = end - start;
-    block.transport = transport;
-    if (transport.playing)
-        block.transport.songBeats += (static_cast<double>(start) - static_cast<double>(transportFrame)) *
-                                     transport.tempo / (60.0 * sampleRate);
+    block.transport = transportAfter(
+        transport, static_cast<double>(start) - static_cast<double>(transportFrame), sampleRate);
 
     uint64_t last = noteRead;
     while (last < noteCount && notes[last].time < end) {
