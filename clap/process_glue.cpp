@@ -197,7 +197,7 @@ clap_process_status ClapPlugin::processGlue(const clap_process* process) {
 
     // Quiet only when every sub-block said so, and there was at least one.
     const bool any = usable && frames > 0;
-    OutputStatus status{.quiet = any, .silent = {any, any}};
+    OutputStatus status = allQuiet(any);
     uint32_t start = 0;
     uint32_t e = 0;
     while (start < frames) {

@@ -41,7 +41,7 @@ void Tovrin::reset() {
 }
 
 void Tovrin::process(const zel::ProcessBlock& block) {
-    zel::OutputStatus total{.quiet = block.frames > 0, .silent = {block.frames > 0, block.frames > 0}};
+    zel::OutputStatus total = zel::allQuiet(block.frames > 0);
     uint32_t start = 0;
     for (size_t n = 0; n < block.noteCount; ++n) {
         const zel::NoteEvent& note = block.notes[n];

@@ -25,8 +25,13 @@ struct OutputStatus {
     bool silent[2] = {false, false};
 };
 
-// A call's status from its sub-blocks': quiet and silent only where every sub-block was. Start from a status
-// that is quiet and silent throughout.
+// A status that is quiet and silent throughout where a call has sound to judge (`any`), sounding otherwise:
+// where addUp starts.
+inline OutputStatus allQuiet(bool any) {
+    return {.quiet = any, .silent = {any, any}};
+}
+
+// A call's status from its sub-blocks': quiet and silent only where every sub-block was. Start from allQuiet.
 inline void addUp(OutputStatus& call, const OutputStatus& sub) {
     call.quiet = call.quiet && sub.quiet;
     call.silent[0] = call.silent[0] && sub.silent[0];

@@ -175,7 +175,7 @@ tresult PLUGIN_API Vst3Plugin::process(ProcessData& data) noexcept {
     // nothing here; the core hands each sub-block the notes that fall in it. Input silence flags are not
     // read: the core finds silence in the samples themselves, which a host's flag cannot contradict.
     const bool any = usable && frames > 0;
-    OutputStatus status{.quiet = any, .silent = {any, any}};
+    OutputStatus status = allQuiet(any);
     uint32_t start = 0;
     size_t e = 0;
     while (start < frames) {
