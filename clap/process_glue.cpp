@@ -77,10 +77,6 @@ bool isNoteType(const clap_event_header* event) {
     }
 }
 
-float unitRange(double x) {
-    return x > 0.0 ? static_cast<float>(std::min(x, 1.0)) : 0.0f;
-}
-
 void readTransport(const clap_event_transport* record, Transport& transport) {
     transport = Transport{};
     if (record == nullptr)
@@ -121,7 +117,7 @@ void ClapPlugin::collectNotes(const clap_input_events* in, uint32_t frames) {
             note.on = event->type == CLAP_EVENT_NOTE_ON;
             note.key = e->key;
             note.channel = e->channel;
-            note.velocity = unitRange(e->velocity);
+            note.velocity = noteVelocity(e->velocity);
             note.noteId = e->note_id;
         } else if (event->type == CLAP_EVENT_MIDI) {
             const auto* e = reinterpret_cast<const clap_event_midi*>(event);

@@ -50,6 +50,11 @@ inline uint32_t noteFrame(int64_t time, uint32_t frames) {
     return static_cast<uint32_t>(time < 0 ? 0 : (time > last ? last : time));
 }
 
+// A host's note velocity held to 0..1; one that is not a number counts as 0.
+inline float noteVelocity(double velocity) {
+    return velocity > 0.0 ? static_cast<float>(velocity < 1.0 ? velocity : 1.0) : 0.0f;
+}
+
 // The audio of one host call as a face found it, each pointer at the call's first frame. A null pointer is
 // an absent channel; a mono sidechain repeats its channel in both.
 struct HostAudio {

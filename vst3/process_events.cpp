@@ -1,17 +1,11 @@
 #include "vst3/process_events.h"
 
-#include <algorithm>
-
 namespace zel::vst3 {
 
 using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 namespace {
-
-float unitRange(float x) {
-    return x > 0.0f ? std::min(x, 1.0f) : 0.0f;
-}
 
 // Note-ons and note-offs carry the same fields, each in its own member of the event.
 template <class NoteData>
@@ -21,7 +15,7 @@ NoteEvent noteOf(const Event& event, const NoteData& data, bool on, uint32_t fra
     note.on = on;
     note.key = data.pitch;
     note.channel = data.channel;
-    note.velocity = unitRange(data.velocity);
+    note.velocity = noteVelocity(data.velocity);
     note.noteId = data.noteId;
     return note;
 }
