@@ -2,6 +2,7 @@
 
 #include "presets/file_replace.h"
 #include "presets/preset_names.h"
+#include "presets/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -59,12 +60,6 @@ std::error_code createFolder(const fs::path& folder) {
     return error;
 }
 
-// Names are UTF-8 on every system; a path's native form is UTF-16 on Windows.
-std::string utf8Name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 // A listed entry is a regular file (or a link to one) ending in exactly ".txt".
 std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     std::error_code error;
@@ -116,8 +111,7 @@ std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view na
     if (!fileName)
         return std::nullopt;
     *fileName += kPresetExtension;
-    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
-    return root / std::u8string(fileName->begin(), fileName->end());
+    return root / pathFromUtf8(*fileName);
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
