@@ -35,11 +35,7 @@ std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,
 }
 
 std::string userPresetName(const fs::path& file, std::span<const FactoryPreset> builtIns) {
-    std::string name = presetNameOfFile(utf8Name(file.stem()));
-    for (const FactoryPreset& preset : builtIns)
-        if (preset.name == name)
-            return std::string(kUserPresetPrefix) + name;
-    return name;
+    return userListedName(presetNameOfFile(utf8Name(file.stem())), builtIns);
 }
 
 std::optional<CatalogueEntry> userFileEntry(const PresetLibrary& library, const fs::path& file,

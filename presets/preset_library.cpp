@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 namespace zel {
@@ -69,15 +68,6 @@ std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     if (utf8Name(path.extension()) != kPresetExtension)
         return std::nullopt;
     return presetNameOfFile(utf8Name(path.stem()));
-}
-
-using NameSet = std::unordered_set<std::string_view>;
-
-NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
-    NameSet names;
-    for (const FactoryPreset& preset : builtIns)
-        names.insert(preset.name);
-    return names;
 }
 
 } // namespace
@@ -151,17 +141,12 @@ std::vector<std::string> PresetLibrary::list(std::span<const FactoryPreset> buil
     if (root.empty())
         return names;
     removeUnfinishedReplacements(root);
-    const NameSet reserved = builtInNames(builtIns);
     std::error_code error;
     fs::directory_iterator it(root, error);
     // An error part-way through ends the walk; the names found so far still count.
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::optional<std::string> name = presetNameOf(*it);
-        if (!name)
-            continue;
-        if (reserved.contains(*name))
-            name->insert(0, kUserPresetPrefix);
-        names.push_back(std::move(*name));
+        if (std::optional<std::string> name = presetNameOf(*it))
+            names.push_back(userListedName(std::move(*name), builtIns));
     }
     std::ranges::sort(names);
     return names;
