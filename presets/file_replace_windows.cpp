@@ -1,4 +1,5 @@
 #include "presets/file_replace.h"
+#include "presets/utf8_path.h"
 
 #include <windows.h>
 
@@ -123,9 +124,7 @@ void removeUnfinishedReplacements(const fs::path& folder) {
     std::error_code error;
     std::vector<fs::path> candidates;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::u8string name = it->path().filename().u8string();
-        if (isUnfinishedReplacement(
-                std::string_view(reinterpret_cast<const char*>(name.data()), name.size())))
+        if (isUnfinishedReplacement(utf8Name(it->path().filename())))
             candidates.push_back(it->path());
     }
     // A save in progress holds its file open without sharing, so its delete fails and the file stays.

@@ -25,16 +25,6 @@ int64_t modifiedSeconds(const fs::path& file) {
 
 } // namespace
 
-fs::path pathFromUtf8(std::string_view text) {
-    return fs::path(std::u8string(text.begin(), text.end()));
-}
-
-// A path's native form is UTF-16 on Windows.
-std::string utf8Name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,
                                              std::span<const FactoryPreset> builtIns) {
     std::vector<CatalogueEntry> entries;
@@ -45,11 +35,7 @@ std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,
 }
 
 std::string userPresetName(const fs::path& file, std::span<const FactoryPreset> builtIns) {
-    std::string name = presetNameOfFile(utf8Name(file.stem()));
-    for (const FactoryPreset& preset : builtIns)
-        if (preset.name == name)
-            return std::string(kUserPresetPrefix) + name;
-    return name;
+    return userListedName(presetNameOfFile(utf8Name(file.stem())), builtIns);
 }
 
 std::optional<CatalogueEntry> userFileEntry(const PresetLibrary& library, const fs::path& file,

@@ -1,6 +1,7 @@
 #pragma once
 #include "plugin/plugin_types.h"
 #include "presets/preset_library.h"
+#include "presets/utf8_path.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -22,10 +23,6 @@ struct CatalogueEntry {
 
 // Files larger than this are not presets of ours: reading one is refused rather than attempted.
 inline constexpr std::uintmax_t kMaxPresetFileBytes = 1u << 20;
-
-// Paths and the UTF-8 texts hosts pass them as, the same on every system.
-std::filesystem::path pathFromUtf8(std::string_view text);
-std::string utf8Name(const std::filesystem::path& path);
 
 // The built-in presets with their categories and favourite marks, in their order.
 std::vector<CatalogueEntry> builtInCatalogue(const PresetLibrary& library,

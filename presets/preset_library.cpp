@@ -2,13 +2,13 @@
 
 #include "presets/file_replace.h"
 #include "presets/preset_names.h"
+#include "presets/utf8_path.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <system_error>
-#include <unordered_set>
 #include <utility>
 
 namespace zel {
@@ -59,12 +59,6 @@ std::error_code createFolder(const fs::path& folder) {
     return error;
 }
 
-// Names are UTF-8 on every system; a path's native form is UTF-16 on Windows.
-std::string utf8Name(const fs::path& path) {
-    const std::u8string name = path.u8string();
-    return std::string(name.begin(), name.end());
-}
-
 // A listed entry is a regular file (or a link to one) ending in exactly ".txt".
 std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     std::error_code error;
@@ -74,15 +68,6 @@ std::optional<std::string> presetNameOf(const fs::directory_entry& entry) {
     if (utf8Name(path.extension()) != kPresetExtension)
         return std::nullopt;
     return presetNameOfFile(utf8Name(path.stem()));
-}
-
-using NameSet = std::unordered_set<std::string_view>;
-
-NameSet builtInNames(std::span<const FactoryPreset> builtIns) {
-    NameSet names;
-    for (const FactoryPreset& preset : builtIns)
-        names.insert(preset.name);
-    return names;
 }
 
 } // namespace
@@ -116,8 +101,7 @@ std::optional<fs::path> presetFilePath(const fs::path& root, std::string_view na
     if (!fileName)
         return std::nullopt;
     *fileName += kPresetExtension;
-    // Names are UTF-8; a path made from a plain string would read them in the ANSI code page on Windows.
-    return root / std::u8string(fileName->begin(), fileName->end());
+    return root / pathFromUtf8(*fileName);
 }
 
 FavouriteSet parseFavourites(std::string_view text) {
@@ -157,17 +141,12 @@ std::vector<std::string> PresetLibrary::list(std::span<const FactoryPreset> buil
     if (root.empty())
         return names;
     removeUnfinishedReplacements(root);
-    const NameSet reserved = builtInNames(builtIns);
     std::error_code error;
     fs::directory_iterator it(root, error);
     // An error part-way through ends the walk; the names found so far still count.
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        std::optional<std::string> name = presetNameOf(*it);
-        if (!name)
-            continue;
-        if (reserved.contains(*name))
-            name->insert(0, kUserPresetPrefix);
-        names.push_back(std::move(*name));
+        if (std::optional<std::string> name = presetNameOf(*it))
+            names.push_back(userListedName(std::move(*name), builtIns));
     }
     std::ranges::sort(names);
     return names;

@@ -99,13 +99,17 @@ std::string sanitizePresetName(std::string_view name) {
     return kept;
 }
 
-std::string savedPresetName(std::string_view typed, std::span<const FactoryPreset> builtIns) {
-    const bool prefixed = typed.starts_with(kUserPresetPrefix);
-    std::string name = sanitizePresetName(prefixed ? typed.substr(kUserPresetPrefix.size()) : typed);
+std::string userListedName(std::string name, std::span<const FactoryPreset> builtIns) {
     const auto builtIn = [&](const FactoryPreset& preset) { return preset.name == name; };
     if (!name.empty() && std::ranges::any_of(builtIns, builtIn))
         name.insert(0, kUserPresetPrefix);
     return name;
+}
+
+std::string savedPresetName(std::string_view typed, std::span<const FactoryPreset> builtIns) {
+    const bool prefixed = typed.starts_with(kUserPresetPrefix);
+    return userListedName(sanitizePresetName(prefixed ? typed.substr(kUserPresetPrefix.size()) : typed),
+                          builtIns);
 }
 
 std::string presetNameOfFile(std::string_view stem) {

@@ -20,6 +20,8 @@ inline constexpr std::string_view kUserPresetPrefix = "User/";
 // Typed text to a name that is safe as a file name anywhere: printable ASCII without `<>:"/\\|?*`, no
 // spaces or full stops at the ends. The result may be empty.
 std::string sanitizePresetName(std::string_view name);
+// A user preset's name as it is listed: with the prefix when a built-in preset has that name.
+std::string userListedName(std::string name, std::span<const FactoryPreset> builtIns);
 // The name a preset saved under typed text gets: the text sanitised; a built-in preset's name, typed with
 // or without the prefix, becomes the prefixed name of the user's own file, so saving never hides either.
 // Empty when nothing of the text is left.

@@ -147,10 +147,16 @@ public:
 class Choice final : public KeyRow {
 public:
     Choice(Plugin& plugin, uint32_t paramId, Rect bounds);
+    // Keys for the choices from `first` and the `count` after it: a choice with more labels than fit one
+    // row of a section is laid out as several of these, one under the other.
+    Choice(Plugin& plugin, uint32_t paramId, size_t first, size_t count, Rect bounds);
 
     bool isOn(size_t index) const override;
     void press(size_t index) override;
     bool selected(size_t index) const override { return isOn(index); }
+
+private:
+    size_t first = 0;
 };
 
 // A key for a one-shot action, run on the press.

@@ -3,6 +3,7 @@
 #include "ui/draw.h"
 
 #include <algorithm>
+#include <limits>
 #include <nanovg.h>
 
 namespace zel::ui {
@@ -146,13 +147,13 @@ std::vector<KeyRow::Key> toggleKeys(const Plugin& plugin,
     return keys;
 }
 
-std::vector<KeyRow::Key> choiceKeys(const Plugin& plugin, uint32_t id) {
+std::vector<KeyRow::Key> choiceKeys(const Plugin& plugin, uint32_t id, size_t first, size_t count) {
     std::vector<KeyRow::Key> keys;
     const ParamDescriptor* param = plugin.findParam(id);
     if (param == nullptr || param->labels == nullptr) {
         return keys;
     }
-    for (uint64_t i = 0; i < param->labelCount; ++i) {
+    for (size_t i = first; i - first < count && i < param->labelCount; ++i) {
         keys.push_back({param, std::string(param->labels[i])});
     }
     return keys;
@@ -179,18 +180,21 @@ Toggle::Toggle(Plugin& plugin, uint32_t paramId, Rect bounds, std::string label)
     : Toggles(plugin, {{paramId, std::move(label)}}, bounds) {}
 
 Choice::Choice(Plugin& plugin, uint32_t paramId, Rect bounds)
-    : KeyRow(plugin, bounds, choiceKeys(plugin, paramId)) {}
+    : Choice(plugin, paramId, 0, std::numeric_limits<size_t>::max(), bounds) {}
+
+Choice::Choice(Plugin& plugin, uint32_t paramId, size_t first, size_t count, Rect bounds)
+    : KeyRow(plugin, bounds, choiceKeys(plugin, paramId, first, count)), first(first) {}
 
 bool Choice::isOn(size_t index) const {
     const double v = plugin.paramValue(rowKeys()[index].param->id);
     const auto chosen = v >= 0.0 ? static_cast<uint64_t>(v) : uint64_t{0};
-    return chosen == index;
+    return chosen == first + index;
 }
 
 void Choice::press(size_t index) {
     const uint32_t id = rowKeys()[index].param->id;
     plugin.beginGesture(id);
-    plugin.editParam(id, static_cast<double>(index));
+    plugin.editParam(id, static_cast<double>(first + index));
     plugin.endGesture(id);
 }
 

@@ -4,7 +4,6 @@
 
 #include "effect/engine.h"
 #include "effect/tovrin.h"
-#include "effect/widgets/choice_range.h"
 #include "shape/widgets/shape_editor.h"
 #include "shape/widgets/shape_host.h"
 #include "shape/widgets/shape_keys.h"
@@ -135,9 +134,9 @@ float addTimeSection(View& view, Tovrin& effect, float top, float w, float knobW
 void addTriggerSection(View& view, Tovrin& effect, float top, float w) {
     const Rect g =
         addField(view, {w - kTriggerFromRight, top, kTriggerWidth, kBottomRowHeight}, "Trigger", 4);
-    view.add<ChoiceRange>(effect, kTrigger, 0, kTriggerKeysPerRow, Rect{g.x, g.y, g.w, kKeyHeight});
-    view.add<ChoiceRange>(effect, kTrigger, kTriggerKeysPerRow, kTriggerKeysPerRow,
-                          Rect{g.x, g.y + kSecondRow, g.w, kKeyHeight});
+    view.add<Choice>(effect, kTrigger, 0, kTriggerKeysPerRow, Rect{g.x, g.y, g.w, kKeyHeight});
+    view.add<Choice>(effect, kTrigger, kTriggerKeysPerRow, kTriggerKeysPerRow,
+                     Rect{g.x, g.y + kSecondRow, g.w, kKeyHeight});
     view.add<Knob>(effect, kThreshold, Rect{g.x, g.y + kThirdRow, g.w, kKnobHeight}, "")->acts = [&effect] {
         return choiceIndex(effect, kTrigger) != static_cast<int>(TriggerSource::Off);
     };
