@@ -3,6 +3,7 @@
 #include "clap/clap_helpers.h"
 #include "clap/clap_plugin.h"
 #include "plugin/float_mode.h"
+#include "plugin/transport.h"
 
 #include <algorithm>
 #include <cstring>
@@ -81,7 +82,7 @@ void readTransport(const clap_event_transport* record, Transport& transport) {
     transport = Transport{};
     if (record == nullptr)
         return;
-    if ((record->flags & CLAP_TRANSPORT_HAS_TEMPO) && record->tempo > 0.0)
+    if ((record->flags & CLAP_TRANSPORT_HAS_TEMPO) && usableTempo(record->tempo))
         transport.tempo = record->tempo;
     if (record->flags & CLAP_TRANSPORT_HAS_BEATS_TIMELINE) {
         transport.playing = (record->flags & CLAP_TRANSPORT_IS_PLAYING) != 0;

@@ -1,6 +1,7 @@
 // The host's "clap.state": the core's state text through the host's streams.
 #include "clap/clap_helpers.h"
 #include "clap/clap_plugin.h"
+#include "plugin/state_text.h"
 
 #include <algorithm>
 #include <array>
@@ -42,7 +43,10 @@ bool ClapPlugin::stateLoad(const clap_plugin* plugin, const clap_istream* stream
                 return false;
             if (n == 0)
                 break;
-            text.append(chunk.data(), std::min(static_cast<size_t>(n), chunk.size()));
+            const size_t got = std::min(static_cast<size_t>(n), chunk.size());
+            if (text.size() + got > kMaxStateTextBytes)
+                return false;
+            text.append(chunk.data(), got);
         }
         return fromClap(plugin)->core.loadStateText(text);
     });

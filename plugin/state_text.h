@@ -4,6 +4,7 @@
 #include "plugin/params.h"
 #include "plugin/state_types.h"
 
+#include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,9 @@ namespace zel {
 
 inline constexpr std::string_view kStateHeader = "zel-state 1";
 inline constexpr std::string_view kTextKeyPrefix = "text.";
+// The longest state text a face reads from a host's stream: far beyond any real state (a few kB), and short
+// of what an endless stream from a broken host would take before memory runs out.
+inline constexpr size_t kMaxStateTextBytes = size_t{64} << 20;
 
 // printf's "%.17g" without the locale, so every double reads back to itself.
 std::string formatStateNumber(double x);

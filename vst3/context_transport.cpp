@@ -24,7 +24,7 @@ Transport transportFrom(const Context* context) {
     Transport transport;
     if (context == nullptr)
         return transport;
-    if (has(*context, Context::kTempoValid) && std::isfinite(context->tempo) && context->tempo > 0.0)
+    if (has(*context, Context::kTempoValid) && usableTempo(context->tempo))
         transport.tempo = context->tempo;
     if (has(*context, Context::kTimeSigValid) && context->timeSigNumerator > 0 &&
         context->timeSigDenominator > 0) {

@@ -1,5 +1,7 @@
 #include "vst3/stream_text.h"
 
+#include "plugin/state_text.h"
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -23,7 +25,7 @@ std::optional<std::string> readStreamText(Steinberg::IBStream* stream) {
         // Hosts differ at the end: some answer true with no bytes, some false.
         if ((result != Steinberg::kResultOk && result != Steinberg::kResultFalse) || n < 0 || n > kChunk)
             return std::nullopt;
-        if (text.size() + static_cast<size_t>(n) > kMaxStreamBytes)
+        if (text.size() + static_cast<size_t>(n) > kMaxStateTextBytes)
             return std::nullopt;
         text.append(chunk.data(), static_cast<size_t>(n));
         if (n == 0 || result == Steinberg::kResultFalse)

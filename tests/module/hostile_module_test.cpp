@@ -181,6 +181,33 @@ TEST_F(ModuleTest, StartProcessingNeedsAnActivation) {
     EXPECT_FALSE(p->start_processing(p));
 }
 
+std::string savedState(const clap_plugin* p, const clap_plugin_state* state) {
+    TestStream stream;
+    EXPECT_TRUE(state->save(p, &stream.out));
+    return stream.text;
+}
+
+// A broken host's stream that never ends is refused before it fills the memory, and the state stays.
+TEST_F(ModuleTest, StateStreamThatNeverEndsIsRefused) {
+    const clap_plugin* p = create();
+    ASSERT_NE(p, nullptr);
+    const auto* state = extension<clap_plugin_state>(p, CLAP_EXT_STATE);
+    ASSERT_NE(state, nullptr);
+    const std::string before = savedState(p, state);
+    struct Endless {
+        uint64_t bytes = 0;
+        static int64_t read(const clap_istream* s, void* data, uint64_t size) noexcept {
+            std::memset(data, 'x', static_cast<size_t>(size));
+            static_cast<Endless*>(s->ctx)->bytes += size;
+            return static_cast<int64_t>(size);
+        }
+    } endless;
+    const clap_istream in{&endless, Endless::read};
+    EXPECT_FALSE(state->load(p, &in));
+    EXPECT_LE(endless.bytes, uint64_t{128} << 20);
+    EXPECT_EQ(savedState(p, state), before);
+}
+
 TEST_F(ModuleTest, RenderRefusesAModeItDoesNotKnow) {
     const clap_plugin* p = create();
     ASSERT_NE(p, nullptr);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <memory>
 #include <optional>
 
@@ -170,6 +172,22 @@ TEST_F(ProcessGlue, PlayingNeedsTheBeatsTimelineAndBadValuesAreIgnored) {
     EXPECT_EQ(b.transport.tempo, 120.0);
     EXPECT_EQ(b.transport.songBeats, 0.0);
     EXPECT_EQ(b.transport.numerator, 4u);
+}
+
+TEST_F(ProcessGlue, TempoThatCannotBeRunAtKeepsTheDefault) {
+    const double odd[] = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+                          std::numeric_limits<double>::quiet_NaN(), -90.0};
+    for (const double tempo : odd) {
+        auto p = make();
+        Call call(32);
+        call.transport = makeTransport(CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+                                           CLAP_TRANSPORT_IS_PLAYING,
+                                       tempo, 10.0, 8.0, 4, 4);
+        call.run(*p);
+        ASSERT_EQ(p->calls.size(), 1u);
+        EXPECT_EQ(p->calls[0].block.transport.tempo, 120.0) << tempo;
+        EXPECT_TRUE(p->calls[0].block.transport.playing) << tempo;
+    }
 }
 
 TEST_F(ProcessGlue, SongPositionAdvancesPerSubBlockWhilePlaying) {
