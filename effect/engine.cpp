@@ -167,6 +167,37 @@ struct OutputVoice {
     bool blend = false;    // the dry signal takes part
 };
 
+// Where the one-pole's gains go when depth sits on its target and the dry signal takes no part: straight
+// into the output, with the operations of settledOutputs, the input folded into the display's record on the
+// way. In this loop the frames wait on the one-pole's chain of operations, so the other work costs next to
+// nothing.
+struct PlainOutput {
+    const float* in0;
+    const float* in1;
+    float* out0;
+    float* out1;
+    float depth;
+    CaptureFold fold;
+
+    void one(uint32_t k, float g) {
+        const float d = 1.0f - (1.0f - g) * depth;
+        const float x0 = in0[k];
+        const float x1 = in1[k];
+        fold.one(x0, x1);
+        out0[k] = x0 * d;
+        out1[k] = x1 * d;
+    }
+    void four(uint32_t k, Float4 g) {
+        const Float4 one = splat4(1.0f);
+        const Float4 d = one - (one - g) * splat4(depth);
+        const Float4 x0 = load4(in0 + k);
+        const Float4 x1 = load4(in1 + k);
+        fold.four(x0, x1);
+        store4(out0 + k, x0 * d);
+        store4(out1 + k, x1 * d);
+    }
+};
+
 // The per-frame steps below are forced inline: only inside one function do the voice's fields live in
 // registers, and the frame loops run several times faster that way.
 
@@ -175,9 +206,9 @@ struct OutputVoice {
 // `approach` with its landing taken out of the inner loop: the landing check then stays off the chain that
 // carries the gain from frame to frame, which is what bounds the speed of this loop. Returns where it
 // stopped.
-template <class Read>
-[[gnu::always_inline]] inline uint32_t runOnePole(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
-                                                  float* gains, Read read) {
+template <class Read, class Emit>
+[[gnu::always_inline]] inline uint32_t runOnePoleTo(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
+                                                    Read read, Emit& emit) {
     float gain = v.gain;
     float raw = v.raw;
     const float coef = v.coef;
@@ -192,17 +223,31 @@ template <class Read>
             if (std::fabs(raw - next) < kSnapDistance)
                 break;
             gain = next;
-            gains[i] = gain;
+            emit.one(i, gain);
         }
         if (i == end)
             break;
         gain = raw;
-        gains[i] = gain;
+        emit.one(i, gain);
         ++i;
     }
     v.gain = gain;
     v.raw = raw;
     return end;
+}
+
+// Where the one-pole's gains go: into the chunk's gain buffer.
+struct GainBuffer {
+    float* gains;
+    void one(uint32_t k, float g) const { gains[k] = g; }
+    void four(uint32_t k, Float4 g) const { store4(gains + k, g); }
+};
+
+template <class Read>
+[[gnu::always_inline]] inline uint32_t runOnePole(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
+                                                  float* gains, Read read) {
+    GainBuffer buffer{gains};
+    return runOnePoleTo(v, first, i, end, read, buffer);
 }
 
 // Trigger on: hits restart the round, which holds its last entries when it ends. The voice's fields are
@@ -252,47 +297,133 @@ void triggeredGains(ShapeVoice& v, uint32_t first, uint32_t count, float* gains)
     v.swing.pair = swing.pair;
 }
 
-// Trigger off, the shape moving: the round wraps. `watch`: stop before a frame that ends the round, where a
-// pending switch happens. Locals as above.
-template <bool kSwing>
-uint32_t movingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end, float* gains, bool watch) {
+// Trigger off, the shape moving: frames [i, end) four at a time while none of them ends the round or lands
+// the one-pole, with the operations of the frame-by-frame loop below. Where the gain has landed and the
+// table holds its value for all four, each frame would land again on that value, so the gain takes it
+// without the chain of operations that bounds the loop. Returns the first frame not done.
+template <bool kSwing, class Emit>
+[[gnu::always_inline]] inline uint32_t movingQuads(ShapeVoice& v, uint32_t i, uint32_t end, Emit& emit) {
     double phase = v.phase;
     const double step = v.step;
     const float* table = v.table;
     SwingMap swing = v.swing;
-    const uint32_t stop = runOnePole(v, first, i, end, gains, [&](uint32_t, float& raw) {
-        double next = phase + step;
-        if (next >= 1.0) {
-            if (watch)
-                return false;
-            next -= 1.0;
+    float gain = v.gain;
+    float last = v.raw;
+    const float coef = v.coef;
+    const Float4 snap = splat4(kSnapDistance);
+    auto entry = [&](double p) {
+        return table[tableIndex(kSwing ? swing.tablePosition(p) : p * kTableEntries)];
+    };
+    for (; i + 4 <= end; i += 4) {
+        const double p1 = phase + step;
+        const double p2 = p1 + step;
+        const double p3 = p2 + step;
+        const double p4 = p3 + step;
+        if (!(p4 < 1.0))
+            break;
+        const float r0 = entry(phase);
+        const float r1 = entry(p1);
+        const float r2 = entry(p2);
+        const float r3 = entry(p3);
+        const Float4 raw = set4(r0, r1, r2, r3);
+        Float4 g = raw;
+        if (!(r0 == gain && r1 == gain && r2 == gain && r3 == gain)) {
+            const float g1 = gain + (r0 - gain) * coef;
+            const float g2 = g1 + (r1 - g1) * coef;
+            const float g3 = g2 + (r2 - g2) * coef;
+            const float g4 = g3 + (r3 - g3) * coef;
+            g = set4(g1, g2, g3, g4);
+            if (anyLess(abs4(raw - g), snap))
+                break;
+            gain = g4;
+        } else {
+            gain = r3;
         }
-        raw = table[tableIndex(kSwing ? swing.tablePosition(phase) : phase * kTableEntries)];
-        phase = next;
-        return true;
-    });
+        last = r3;
+        phase = p4;
+        emit.four(i, g);
+    }
+    v.phase = phase;
+    v.gain = gain;
+    v.raw = last;
+    v.swing.pair = swing.pair;
+    return i;
+}
+
+// Frames one by one, as many as the four-frame loop cannot take before it can go on.
+constexpr uint32_t kQuadFallback = 4;
+
+// Trigger off, the shape moving, frame by frame: the round wraps. `watch`: stop before a frame that ends the
+// round, where a pending switch happens. Locals as above.
+template <bool kSwing, class Emit>
+[[gnu::always_inline]] inline uint32_t movingFrames(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
+                                                    bool watch, Emit& emit) {
+    double phase = v.phase;
+    const double step = v.step;
+    const float* table = v.table;
+    SwingMap swing = v.swing;
+    const uint32_t stop = runOnePoleTo(
+        v, first, i, end,
+        [&](uint32_t, float& raw) {
+            double next = phase + step;
+            if (next >= 1.0) {
+                if (watch)
+                    return false;
+                next -= 1.0;
+            }
+            raw = table[tableIndex(kSwing ? swing.tablePosition(phase) : phase * kTableEntries)];
+            phase = next;
+            return true;
+        },
+        emit);
     v.phase = phase;
     v.swing.pair = swing.pair;
     return stop;
 }
 
+// Trigger off, the shape moving: four frames at a time where they can go so, one by one past a wrap or a
+// landing.
+template <bool kSwing, class Emit>
+[[gnu::always_inline]] inline uint32_t movingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end,
+                                                   bool watch, Emit& emit) {
+    for (;;) {
+        i = movingQuads<kSwing>(v, i, end, emit);
+        if (i == end)
+            return end;
+        const uint32_t stop = std::min(end, i + kQuadFallback);
+        const uint32_t reached = movingFrames<kSwing>(v, first, i, stop, watch, emit);
+        if (reached == end || reached < stop)
+            return reached;
+        i = reached;
+    }
+}
+
 // Trigger off, the shape at rest: the gain goes to 1 and stays there.
-uint32_t restingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end, float* gains, bool watch) {
+template <class Emit>
+uint32_t restingGains(ShapeVoice& v, uint32_t first, uint32_t i, uint32_t end, bool watch, Emit& emit) {
     if (v.gain == 1.0f && !watch) {
-        std::fill(gains + i, gains + end, 1.0f);
+        const Float4 one = splat4(1.0f);
+        for (; i + 4 <= end; i += 4)
+            emit.four(i, one);
+        for (; i < end; ++i)
+            emit.one(i, 1.0f);
         v.raw = 1.0f;
         return end;
     }
-    return runOnePole(v, first, i, end, gains, [&v, watch](uint32_t, float& raw) {
-        if (watch && v.phase + v.step >= 1.0)
-            return false;
-        raw = 1.0f;
-        return true;
-    });
+    return runOnePoleTo(
+        v, first, i, end,
+        [&v, watch](uint32_t, float& raw) {
+            if (watch && v.phase + v.step >= 1.0)
+                return false;
+            raw = 1.0f;
+            return true;
+        },
+        emit);
 }
 
 // Trigger off: the chunk in runs that end where a pending switch happens.
-void untriggeredGains(ShapeVoice& v, bool moving, uint32_t first, uint32_t count, float* gains) {
+template <class Emit>
+void untriggeredGains(ShapeVoice& v, bool moving, uint32_t first, uint32_t count, Emit& emit) {
     uint32_t i = 0;
     while (i < count) {
         if (v.switchDue(first + i))
@@ -302,11 +433,11 @@ void untriggeredGains(ShapeVoice& v, bool moving, uint32_t first, uint32_t count
             end = v.switchFrame - first;
         const bool watch = v.switchPending && v.switchAtRoundEnd;
         if (!moving)
-            i = restingGains(v, first, i, end, gains, watch);
+            i = restingGains(v, first, i, end, watch, emit);
         else if (v.swingOn)
-            i = movingGains<true>(v, first, i, end, gains, watch);
+            i = movingGains<true>(v, first, i, end, watch, emit);
         else
-            i = movingGains<false>(v, first, i, end, gains, watch);
+            i = movingGains<false>(v, first, i, end, watch, emit);
     }
 }
 
@@ -561,7 +692,6 @@ void Engine::process(const zel::ProcessBlock& block) {
     if (followsSong)
         phase = songPhase(block.transport.songBeats, s.roundBeats);
     const bool moving = triggerOn ? running : (s.timing == Timing::Free || block.transport.playing);
-    capture.record(block.input[0], block.input[1], block.frames, phase, s.step, moving);
 
     runFrames(block, s, planSwitch(block, s), moving);
 
@@ -632,14 +762,32 @@ void Engine::runVoice(const zel::ProcessBlock& block, const CallSettings& s, Swi
         o.blend = o.mix.blends();
     }
 
+    // The display takes the input before the output can overwrite it in place. On the plain path the frame
+    // loop folds it in itself, a chunk per record, where it costs next to nothing.
+    const float* in0 = block.input[0];
+    const float* in1 = block.input[1];
+    const bool plainLoop = kPlain && !triggerOn;
+    if (!plainLoop)
+        capture.record(in0, in1, block.frames, phase, s.step, moving);
     std::array<float, kGainChunk> gains;
-    for (uint32_t first = 0; first < block.frames; first += kGainChunk) {
+    for (uint32_t first = 0; first < block.frames;) {
+        if (plainLoop) {
+            const uint32_t count = std::min(block.frames - first, capture.framesToRecordEnd());
+            PlainOutput out{in0 + first,      in1 + first, o.out[0] + first,
+                            o.out[1] + first, o.depth,     capture.beginFold(in0, in1, first)};
+            untriggeredGains(v, moving, first, count, out);
+            capture.endFold(out.fold, first, first + count, phase, s.step, moving);
+            first += count;
+            continue;
+        }
         const uint32_t count = std::min(kGainChunk, block.frames - first);
+        GainBuffer buffer{gains.data()};
         if (triggerOn)
-            triggeredGains<kFollow>(v, first, count, gains.data());
+            triggeredGains<kFollow>(v, first, count, buffer.gains);
         else
-            untriggeredGains(v, moving, first, count, gains.data());
-        writeOutputs<kPlain>(o, first, count, gains.data());
+            untriggeredGains(v, moving, first, count, buffer);
+        writeOutputs<kPlain>(o, first, count, buffer.gains);
+        first += count;
     }
 
     if (kFollow)

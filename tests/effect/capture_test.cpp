@@ -11,7 +11,9 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace orv::test {
@@ -238,6 +240,83 @@ TEST(EngineCaptureTest, CapturesTheInputBeforeProcessing) {
     EXPECT_EQ(rig->capture.at(1).max, (0.4f + 0.2f) * 0.5f);
     EXPECT_EQ(rig->capture.at(1).min, (0.4f + 0.2f) * 0.5f);
 }
+
+// Every path of the engine folds the input into the records its own way; each must give the records a
+// capture fed the same input call by call gives, bit for bit, also when the output overwrites the input.
+struct EnginePathCase {
+    const char* name;
+    double trigger;
+    double depth;
+    double mix;
+    bool playing;
+};
+
+void PrintTo(const EnginePathCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class EngineCapturePathTest : public testing::TestWithParam<EnginePathCase> {};
+
+TEST_P(EngineCapturePathTest, SameExtremesAsTheCaptureFedTheInputInPlaceOrNot) {
+    const EnginePathCase& c = GetParam();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const std::vector<float> values{0.0f, -0.0f, 0.25f, -0.25f, 0.5f, nan, inf, -inf, 1e-30f, -1e-30f};
+    std::mt19937 random(7);
+    for (const double rate : {48000.0, 44100.0, 22050.0}) {
+        for (const bool inPlace : {false, true}) {
+            auto rig = std::make_unique<EngineRig>(rate);
+            rig->set(kTrigger, c.trigger);
+            rig->set(kDepth, c.depth);
+            rig->set(kMix, c.mix);
+            if (c.playing)
+                rig->play(0.0);
+            DisplayCapture expected;
+            expected.prepare(rate);
+            const size_t frames = 4000;
+            std::vector<float> left(frames), right(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                // Stretches of few values, so ties and zeros of both signs meet inside and across records.
+                const bool quiet = (i / 500) % 2 == 0 && random() % 8 != 0;
+                left[i] = quiet ? 0.0f : values[random() % values.size()];
+                right[i] = quiet ? (random() % 2 ? 0.0f : -0.0f) : values[random() % values.size()];
+            }
+            std::vector<float> outLeft(frames), outRight(frames);
+            for (size_t start = 0; start < frames;) {
+                const auto n = static_cast<uint32_t>(std::min<size_t>(1 + random() % 300, frames - start));
+                expected.record(left.data() + start, right.data() + start, n, 0.0, 0.0, false);
+                zel::ProcessBlock b;
+                b.frames = n;
+                b.input[0] = left.data() + start;
+                b.input[1] = right.data() + start;
+                b.output[0] = inPlace ? left.data() + start : outLeft.data() + start;
+                b.output[1] = inPlace ? right.data() + start : outRight.data() + start;
+                b.transport.playing = c.playing;
+                b.transport.songBeats = static_cast<double>(start) * 2.0 / rate;
+                rig->engine.process(b);
+                start += n;
+            }
+            ASSERT_EQ(rig->capture.writeCount(), expected.writeCount());
+            const auto bits = [](float x) {
+                return std::isnan(x) ? 0x7fc00000u : std::bit_cast<uint32_t>(x);
+            };
+            for (uint64_t r = 0; r < expected.writeCount(); ++r) {
+                ASSERT_EQ(bits(rig->capture.at(r).min), bits(expected.at(r).min))
+                    << "rate " << rate << (inPlace ? " in place" : "") << " record " << r;
+                ASSERT_EQ(bits(rig->capture.at(r).max), bits(expected.at(r).max))
+                    << "rate " << rate << (inPlace ? " in place" : "") << " record " << r;
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, EngineCapturePathTest,
+                         testing::Values(EnginePathCase{"Playing", 0, 100, 100, true},
+                                         EnginePathCase{"Stopped", 0, 100, 100, false},
+                                         EnginePathCase{"PlayingWithDepth", 0, 60, 100, true},
+                                         EnginePathCase{"Blending", 0, 100, 40, true},
+                                         EnginePathCase{"Triggered", 1, 100, 100, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace orv::test

@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <ostream>
 #include <random>
 
 namespace orv::test {
@@ -218,6 +220,60 @@ TEST(EngineReferenceTest, SameOutputBitsAsTheRulesFrameByFrame) {
         EXPECT_EQ(rig->engine.heardPattern(), reference.pattern) << trial;
     }
 }
+
+// Features of the shape narrower than a few frames, met when the gain has settled on the level around them:
+// the frame loop's shortcut for a settled gain must not step over them.
+struct NarrowCase {
+    const char* shape;
+    double speed; // Hz, free-running
+    uint32_t blockSize;
+};
+
+void PrintTo(const NarrowCase& c, std::ostream* os) {
+    *os << c.shape << " at " << c.speed << " Hz in blocks of " << c.blockSize;
+}
+
+class NarrowFeatureTest : public testing::TestWithParam<NarrowCase> {};
+
+TEST_P(NarrowFeatureTest, SameOutputBitsAsTheRulesFrameByFrame) {
+    const NarrowCase& c = GetParam();
+    auto rig = std::make_unique<EngineRig>();
+    rig->shape(0, c.shape);
+    rig->set(kTiming, 3);
+    rig->set(kSpeed, c.speed);
+    rig->set(kSmooth, 0.0);
+    rig->engine.prepare(48000.0);
+    ReferenceEngine reference(rig->params, rig->bank);
+    reference.prepare(48000.0);
+    const Stereo in = Stereo::constant(48000, 0.5f);
+    Stereo actual = Stereo::constant(in.frames(), 0.0f);
+    Stereo expected = actual;
+    for (size_t start = 0; start < in.frames(); start += c.blockSize) {
+        zel::ProcessBlock b;
+        b.frames = static_cast<uint32_t>(std::min<size_t>(c.blockSize, in.frames() - start));
+        b.input[0] = in.left.data() + start;
+        b.input[1] = in.right.data() + start;
+        b.output[0] = actual.left.data() + start;
+        b.output[1] = actual.right.data() + start;
+        rig->engine.process(b);
+        b.output[0] = expected.left.data() + start;
+        b.output[1] = expected.right.data() + start;
+        reference.process(b);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < in.frames(); ++i)
+        differing += actual.left[i] != expected.left[i] || actual.right[i] != expected.right[i];
+    EXPECT_EQ(differing, 0u);
+}
+
+// A spike of three table entries on a level, and a one-entry notch, at rounds of 2400 frames and about that.
+constexpr const char* kSpike = "curve;0,0.5,0 0.5,0.5,0 0.5005,1,0 0.501,0.5,0 1,0.5,0;1";
+constexpr const char* kNotch = "curve;0,0.8,0 0.25,0.8,0 0.25025,0.1,0 0.2505,0.8,0 1,0.8,0;1";
+
+INSTANTIATE_TEST_SUITE_P(Shapes, NarrowFeatureTest,
+                         testing::Values(NarrowCase{kSpike, 20.0, 256}, NarrowCase{kSpike, 19.3, 61},
+                                         NarrowCase{kSpike, 17.77, 1000}, NarrowCase{kNotch, 20.0, 128},
+                                         NarrowCase{kNotch, 18.9, 37}, NarrowCase{kNotch, 13.1, 512}));
 
 } // namespace
 } // namespace orv::test
