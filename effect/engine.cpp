@@ -311,15 +311,17 @@ template <bool kSwing, class Emit>
     float last = v.raw;
     const float coef = v.coef;
     const Float4 snap = splat4(kSnapDistance);
+    // Without swing, positions from 0 to below 1 stay inside the table: the frames' positions need no limit.
     auto entry = [&](double p) {
-        return table[tableIndex(kSwing ? swing.tablePosition(p) : p * kTableEntries)];
+        return kSwing ? table[tableIndex(swing.tablePosition(p))]
+                      : table[static_cast<int32_t>(p * kTableEntries)];
     };
     for (; i + 4 <= end; i += 4) {
         const double p1 = phase + step;
         const double p2 = p1 + step;
         const double p3 = p2 + step;
         const double p4 = p3 + step;
-        if (!(p4 < 1.0))
+        if (!(phase >= 0.0 && p4 < 1.0))
             break;
         const float r0 = entry(phase);
         const float r1 = entry(p1);
@@ -327,7 +329,7 @@ template <bool kSwing, class Emit>
         const float r3 = entry(p3);
         const Float4 raw = set4(r0, r1, r2, r3);
         Float4 g = raw;
-        if (!(r0 == gain && r1 == gain && r2 == gain && r3 == gain)) {
+        if (equalMask(raw, splat4(gain)) != kAllLanes) {
             const float g1 = gain + (r0 - gain) * coef;
             const float g2 = g1 + (r1 - g1) * coef;
             const float g3 = g2 + (r2 - g2) * coef;

@@ -14,6 +14,9 @@
 
 namespace orv {
 
+// The mask with a bit for each of the four lanes.
+inline constexpr int kAllLanes = 0xf;
+
 #if defined(__SSE2__) || defined(_M_X64)
 
 struct Float4 {
