@@ -71,14 +71,9 @@ void DisplayCapture::endFold(const CaptureFold& fold, uint32_t from, uint32_t to
 
 void DisplayCapture::record(const float* left, const float* right, uint32_t frames, double base, double inc,
                             bool moving) {
-    recordPart(left, right, 0, frames, base, inc, moving);
-}
-
-void DisplayCapture::recordPart(const float* left, const float* right, uint32_t from, uint32_t to,
-                                double base, double inc, bool moving) {
-    uint32_t i = from;
-    while (i < to) {
-        const uint32_t end = i + std::min(to - i, framesToRecordEnd());
+    uint32_t i = 0;
+    while (i < frames) {
+        const uint32_t end = i + std::min(frames - i, framesToRecordEnd());
         CaptureFold fold = beginFold(left, right, i);
         uint32_t k = i;
         for (; k + 4 <= end; k += 4)

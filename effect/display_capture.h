@@ -86,10 +86,6 @@ public:
     // Audio thread: one process call's input, before anything processes it. `base` is the shape's phase at
     // the first frame, `inc` its step per frame; with `moving` false every record is stamped -1.
     void record(const float* left, const float* right, uint32_t frames, double base, double inc, bool moving);
-    // Audio thread: frames [from, to) of a process call, `base` being the phase at the call's first frame.
-    // Parts recorded in order give the records of the whole call.
-    void recordPart(const float* left, const float* right, uint32_t from, uint32_t to, double base,
-                    double inc, bool moving);
 
     // ---- Folding by the caller's own loop (audio thread): for frames [from, to) of a call that stay within
     // the record under way, beginFold at `from`, fold every frame in order, then endFold.
