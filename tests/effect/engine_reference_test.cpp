@@ -139,6 +139,17 @@ struct ReferenceEngine {
     }
 };
 
+// One block through the engine and through the reference, each into its own output from frame `start`.
+void processBoth(Engine& engine, ReferenceEngine& reference, zel::ProcessBlock b, Stereo& actual,
+                 Stereo& expected, size_t start) {
+    b.output[0] = actual.left.data() + start;
+    b.output[1] = actual.right.data() + start;
+    engine.process(b);
+    b.output[0] = expected.left.data() + start;
+    b.output[1] = expected.right.data() + start;
+    reference.process(b);
+}
+
 TEST(EngineReferenceTest, SameOutputBitsAsTheRulesFrameByFrame) {
     std::mt19937 random(20261222);
     auto uniform = [&](double lo, double hi) {
@@ -204,12 +215,7 @@ TEST(EngineReferenceTest, SameOutputBitsAsTheRulesFrameByFrame) {
             b.transport.tempo = rig->tempo;
             b.transport.songBeats = rig->songBeats();
             b.transport.barStartBeats = std::floor(b.transport.songBeats / 4.0) * 4.0;
-            b.output[0] = actual.left.data() + start;
-            b.output[1] = actual.right.data() + start;
-            rig->engine.process(b);
-            b.output[0] = expected.left.data() + start;
-            b.output[1] = expected.right.data() + start;
-            reference.process(b);
+            processBoth(rig->engine, reference, b, actual, expected, start);
             rig->framesDone += frames;
             start += frames;
         }
@@ -253,12 +259,7 @@ TEST_P(NarrowFeatureTest, SameOutputBitsAsTheRulesFrameByFrame) {
         b.frames = static_cast<uint32_t>(std::min<size_t>(c.blockSize, in.frames() - start));
         b.input[0] = in.left.data() + start;
         b.input[1] = in.right.data() + start;
-        b.output[0] = actual.left.data() + start;
-        b.output[1] = actual.right.data() + start;
-        rig->engine.process(b);
-        b.output[0] = expected.left.data() + start;
-        b.output[1] = expected.right.data() + start;
-        reference.process(b);
+        processBoth(rig->engine, reference, b, actual, expected, start);
     }
     size_t differing = 0;
     for (size_t i = 0; i < in.frames(); ++i)
