@@ -38,11 +38,9 @@ public:
         const Float4 sum = left + right;
         lo4 = min4(sum, lo4);
         hi4 = max4(sum, hi4);
-        if (!zeroSeen) {
-            const int zeros = equalMask(sum, splat4(0.0f));
-            if (zeros != 0)
-                keepZero(firstLane(sum, zeros));
-        }
+        const int zeros = equalMask(sum, splat4(0.0f));
+        if (zeros != 0 && !zeroSeen)
+            keepZero(firstLane(sum, zeros));
     }
 
     // For a caller that can read the frames again: four frames without the first zero kept aside. Before

@@ -316,12 +316,15 @@ template <bool kSwing, class Emit>
         return kSwing ? table[tableIndex(swing.tablePosition(p))]
                       : table[static_cast<int32_t>(p * kTableEntries)];
     };
+    // The phase only grows, so it stays at 0 or above once it starts there.
+    if (!(phase >= 0.0 && step >= 0.0))
+        end = i;
     for (; i + 4 <= end; i += 4) {
         const double p1 = phase + step;
         const double p2 = p1 + step;
         const double p3 = p2 + step;
         const double p4 = p3 + step;
-        if (!(phase >= 0.0 && p4 < 1.0))
+        if (!(p4 < 1.0))
             break;
         const float r0 = entry(phase);
         const float r1 = entry(p1);

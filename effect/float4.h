@@ -68,7 +68,7 @@ inline Float4 set4(float a, float b, float c, float d) {
 }
 // std::fabs per lane: the sign bit cleared.
 inline Float4 abs4(Float4 a) {
-    return {_mm_andnot_ps(_mm_set1_ps(-0.0f), a.v)};
+    return {_mm_and_ps(a.v, _mm_castsi128_ps(_mm_set1_epi32(0x7fffffff)))};
 }
 // Whether a < b in any lane; a NaN lane is not less.
 inline bool anyLess(Float4 a, Float4 b) {
