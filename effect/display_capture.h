@@ -43,15 +43,6 @@ public:
             keepZero(firstLane(sum, zeros));
     }
 
-    // For a caller that can read the frames again: four frames without the first zero kept aside. Before
-    // the fold ends, lookUpZero must be given every frame folded.
-    void fourUnkept(Float4 left, Float4 right) {
-        const Float4 sum = left + right;
-        lo4 = min4(sum, lo4);
-        hi4 = max4(sum, hi4);
-    }
-    void lookUpZero(const float* left, const float* right, uint32_t from, uint32_t to);
-
 private:
     friend class DisplayCapture;
     explicit CaptureFold(float start)

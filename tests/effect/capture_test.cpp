@@ -261,10 +261,17 @@ TEST_P(EngineCapturePathTest, SameExtremesAsTheCaptureFedTheInputInPlaceOrNot) {
     const EnginePathCase& c = GetParam();
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    const std::vector<float> values{0.0f, -0.0f, 0.25f, -0.25f, 0.5f, nan, inf, -inf, 1e-30f, -1e-30f};
+    const std::vector<std::vector<float>> pools{
+        {0.0f, -0.0f, 0.25f, -0.25f, 0.5f, nan, inf, -inf, 1e-30f, -1e-30f},
+        // Zeros of both signs beside only larger (smaller) values: the extremes are zeros, and only the first
+        // one met may stand.
+        {0.0f, -0.0f, -0.0f, 0.25f},
+        {0.0f, -0.0f, -0.0f, -0.25f}};
     std::mt19937 random(7);
     for (const double rate : {48000.0, 44100.0, 22050.0}) {
-        for (const bool inPlace : {false, true}) {
+        for (size_t run = 0; run < 2 * pools.size(); ++run) {
+            const bool inPlace = run % 2 == 1;
+            const std::vector<float>& values = pools[run / 2];
             auto rig = std::make_unique<EngineRig>(rate);
             rig->set(kTrigger, c.trigger);
             rig->set(kDepth, c.depth);
