@@ -1,4 +1,5 @@
 #include "presets/file_replace.h"
+#include "presets/file_replace_platform.h"
 
 #include <cerrno>
 #include <dirent.h>
@@ -17,9 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreateAttempts = 16;
-// A second try when the hidden file vanished before its rename (another instance took it for a left-over in
-// the moment between its creation and its lock).
-constexpr int kReplaceAttempts = 2;
 
 // A file descriptor closed when it goes out of scope.
 class FileHandle final {
@@ -86,8 +84,8 @@ std::error_code lastError() {
     return std::error_code(errno != 0 ? errno : EIO, std::system_category());
 }
 
-// One attempt: write beside, then rename over.
-bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& error) {
+// Write beside, then rename over.
+bool writeAndRename(const fs::path& path, std::string_view bytes, std::error_code& error) {
     auto [sibling, file] = createSibling(path, error);
     if (!file.isOpen())
         return false;
@@ -129,21 +127,15 @@ void syncFolder(const fs::path& folder) {
 
 } // namespace
 
-bool replaceFileContents(const fs::path& path, std::string_view bytes, std::error_code* error) {
-    std::error_code reason;
-    bool replaced = false;
-    for (int attempt = 0; attempt < kReplaceAttempts && !replaced; ++attempt) {
-        replaced = replaceOnce(path, bytes, reason);
-        if (!replaced && reason != std::errc::no_such_file_or_directory)
-            break;
-    }
-    if (!replaced) {
-        if (error != nullptr)
-            *error = reason;
+bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& error) {
+    if (!writeAndRename(path, bytes, error))
         return false;
-    }
     syncFolder(path.parent_path());
     return true;
+}
+
+bool siblingVanished(const std::error_code& error) {
+    return error == std::errc::no_such_file_or_directory;
 }
 
 void removeUnfinishedReplacements(const fs::path& folder) {

@@ -1,4 +1,5 @@
 #include "presets/file_replace.h"
+#include "presets/file_replace_platform.h"
 #include "presets/utf8_path.h"
 
 #include <windows.h>
@@ -15,9 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kCreateAttempts = 16;
-// A second try when the hidden file vanished before its rename (another instance took it for a left-over in
-// the moment between its close and its rename).
-constexpr int kReplaceAttempts = 2;
 // WriteFile takes at most a DWORD at a time.
 constexpr size_t kLargestWrite = 1u << 30;
 
@@ -80,7 +78,8 @@ std::pair<fs::path, FileHandle> createSibling(const fs::path& target, std::error
     return {fs::path(), FileHandle(INVALID_HANDLE_VALUE)};
 }
 
-// One attempt: write beside, then rename over.
+} // namespace
+
 bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& error) {
     auto [sibling, file] = createSibling(path, error);
     if (!file.isOpen())
@@ -105,19 +104,8 @@ bool replaceOnce(const fs::path& path, std::string_view bytes, std::error_code& 
     return true;
 }
 
-} // namespace
-
-bool replaceFileContents(const fs::path& path, std::string_view bytes, std::error_code* error) {
-    std::error_code reason;
-    bool replaced = false;
-    for (int attempt = 0; attempt < kReplaceAttempts && !replaced; ++attempt) {
-        replaced = replaceOnce(path, bytes, reason);
-        if (!replaced && reason.value() != ERROR_FILE_NOT_FOUND)
-            break;
-    }
-    if (!replaced && error != nullptr)
-        *error = reason;
-    return replaced;
+bool siblingVanished(const std::error_code& error) {
+    return error.value() == ERROR_FILE_NOT_FOUND;
 }
 
 void removeUnfinishedReplacements(const fs::path& folder) {
